@@ -1,0 +1,37 @@
+# vk_folder_libraries(NAME): the libraries of one source folder, from its files.
+#   vk_NAME      every .cpp except the platform files; links neither SDL nor libpng
+#   vk_NAME_sdl  the folder's *_sdl.cpp files (may include <SDL.h>), on top of vk_NAME
+#   vk_NAME_png  the folder's *_png.cpp files (may include <png.h>), on top of vk_NAME
+# Globbed so that a new file needs no edit here; a library with no file yet is an
+# interface library, so everything that links it still configures.
+function(vk_folder_libraries name)
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(core ${all})
+  list(FILTER core EXCLUDE REGEX "_(sdl|png)\\.cpp$")
+  set(sdl ${all})
+  list(FILTER sdl INCLUDE REGEX "_sdl\\.cpp$")
+  set(png ${all})
+  list(FILTER png INCLUDE REGEX "_png\\.cpp$")
+
+  if(core)
+    add_library(vk_${name} STATIC ${core})
+    target_link_libraries(vk_${name} PUBLIC vk_common)
+  else()
+    add_library(vk_${name} INTERFACE)
+    target_link_libraries(vk_${name} INTERFACE vk_common)
+  endif()
+  foreach(kind sdl png)
+    if(kind STREQUAL "sdl")
+      set(dep PkgConfig::SDL)
+    else()
+      set(dep PNG::PNG)
+    endif()
+    if(${kind})
+      add_library(vk_${name}_${kind} STATIC ${${kind}})
+      target_link_libraries(vk_${name}_${kind} PUBLIC vk_${name} ${dep})
+    else()
+      add_library(vk_${name}_${kind} INTERFACE)
+      target_link_libraries(vk_${name}_${kind} INTERFACE vk_${name} ${dep})
+    endif()
+  endforeach()
+endfunction()

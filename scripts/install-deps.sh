@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the show needs, where they are missing.
+#   scripts/install-deps.sh          what building and playing need
+#   scripts/install-deps.sh --test   also what the tests, fuzzers and the ARM job need
+# As root it runs apt-get; otherwise it prints the exact command and stops.
+set -euo pipefail
+
+packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev
+          googletest libgtest-dev libgmock-dev libbenchmark-dev)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev
+             libxmp-dev libopenmpt-dev
+             g++-arm-linux-gnueabi qemu-user)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing packages. Run:" >&2
+  echo "  sudo apt-get update && sudo ${cmd[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+"${cmd[@]}"

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "common/picture.h"
-
 namespace fx2d {
 
 void blit_masked(common::FrameBuffer destination, const uint16_t* source, int32_t x, int32_t y, int32_t w,
@@ -17,13 +15,9 @@ void blit_masked(common::FrameBuffer destination, const uint16_t* source, int32_
   const int64_t bottom = std::min<int64_t>(int64_t{y} + h, common::FRAME_HEIGHT);
   if (left >= right || top >= bottom) return;
 
-  uint16_t* out = destination.data();
   for (int64_t row = top; row < bottom; ++row) {
-    const int64_t start = row * common::FRAME_WIDTH;
-    for (int64_t col = start + left; col < start + right; ++col) {
-      const uint16_t s = source[col];
-      if (s & common::PIXEL_OPAQUE) out[col] = s;
-    }
+    const int64_t start = row * common::FRAME_WIDTH + left;
+    masked_copy(destination.data() + start, source + start, std::size_t(right - left));
   }
 }
 

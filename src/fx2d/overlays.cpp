@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/rng.h"
+#include "fx2d/blit.h"
 
 namespace fx2d {
 namespace {
@@ -53,11 +54,8 @@ void draw_entry(common::FrameBuffer frame, const OverlayEntry& e) {
       const int64_t q = common::rng_next() % e.fade_out_ms;
       if (fade_out_left < q) continue;
     }
-    const int64_t start = row * FRAME_WIDTH;
-    for (int64_t i = start + left; i <= start + right; ++i) {
-      const uint16_t s = source[i];
-      if (s & common::PIXEL_OPAQUE) out[i] = s;
-    }
+    const int64_t start = row * FRAME_WIDTH + left;
+    masked_copy(out + start, source + start, std::size_t(right - left + 1));
   }
 }
 

@@ -73,9 +73,13 @@ const char* picture_shape_error(int index, const common::Picture& picture) {
   if (picture.bit_depth != 8) return "not 8 bits per channel";
   if (rgba_pixel_count(picture) == 0) return "pixel buffer too small";
   if (index == 0) {
-    if (picture.width < CIRCLE32_MIN_WIDTH || picture.height < CIRCLE32_MIN_HEIGHT) return "tile smaller than 351 x 271";
+    if (picture.width < CIRCLE32_MIN_WIDTH || picture.height < CIRCLE32_MIN_HEIGHT) {
+      return "tile smaller than 351 x 271";
+    }
   } else if (index == 1) {
-    if (picture.width < CIRCLE34_MIN_WIDTH || picture.height < CIRCLE34_MIN_HEIGHT) return "tile smaller than 353 x 273";
+    if (picture.width < CIRCLE34_MIN_WIDTH || picture.height < CIRCLE34_MIN_HEIGHT) {
+      return "tile smaller than 353 x 273";
+    }
   } else if (picture.width != PICTURE_WIDTH || picture.height != PICTURE_HEIGHT) {
     return "not 320 x 240";
   }

@@ -57,7 +57,7 @@ static_assert(picture_files[7].mode == PICTURE_KEEP_ARGB32 && picture_files[15].
 // the 32-bit words of the first pass. Mode 1 also draws one common::rng_next() per pixel and
 // brightens every field of a pixel by one step when its two low bits are 0, unless a field
 // is already full. Any mode other than 0 and 2 acts as 1. A picture that is not 8-bit RGBA,
-// or whose buffer is smaller than width * height * 4 bytes, is left as it is.
+// or whose pixel_bytes is below width * height * 4, is left as it is.
 void convert_picture(common::Picture& picture, uint8_t mode);
 
 // nullptr when picture `index` of picture_files has the form the show reads: 8-bit RGBA

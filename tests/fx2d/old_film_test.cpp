@@ -42,7 +42,10 @@ uint16_t halve(uint16_t v) { return uint16_t((v >> 1) & 0x7BEF); }
 std::vector<uint16_t> expected_frame(const FilmCase& c) {
   std::vector<uint16_t> f = white_frame();
   if (c.scratch_column >= 0) {
-    for (int row = 0; row < 240; ++row) f[row * FRAME_WIDTH + c.scratch_column] = halve(f[row * FRAME_WIDTH + c.scratch_column]);
+    for (int row = 0; row < 240; ++row) {
+      uint16_t& v = f[row * FRAME_WIDTH + c.scratch_column];
+      v = halve(v);
+    }
   }
   for (const Speck& s : c.specks) f[s.y * FRAME_WIDTH + s.x] = halve(f[s.y * FRAME_WIDTH + s.x]);
   const auto& pattern = c.pattern_b ? PATTERN_B : PATTERN_A;
@@ -60,7 +63,8 @@ const std::vector<FilmCase> film_cases = {
     {0, -1, {{0, 0}, {20, 30}, {42, 62}, {66, 96}, {92, 132}, {120, 170}, {150, 210}, {182, 12}, {216, 56}, {252, 102}},
      3, 40, true},
     // Pattern A at 1433 = 500 sin 1 + 1013.
-    {1, -1, {{1, 18}, {21, 48}, {43, 80}, {67, 114}, {93, 150}, {121, 188}, {151, 228}, {183, 30}, {217, 74}, {253, 120}},
+    {1, -1,
+     {{1, 18}, {21, 48}, {43, 80}, {67, 114}, {93, 150}, {121, 188}, {151, 228}, {183, 30}, {217, 74}, {253, 120}},
      4, 153, false},
     // Scratch second, t mod 4 = 2: scratch at 620 mod 320; seventeen specks.
     {150, 300,

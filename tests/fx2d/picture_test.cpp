@@ -375,12 +375,10 @@ TEST(LoadPicture, PngSuite) {
       ++good;
       EXPECT_EQ(0, result) << fx2d::picture_error();
       if (result == 0) {
-        EXPECT_EQ(picture.width > 0 ? std::size_t(picture.width) * std::size_t(picture.height) *
-                                          (picture.format == common::FORMAT_RGBA  ? 4
-                                           : picture.format == common::FORMAT_RGB ? 3
-                                                                                  : 1)
-                                    : 0,
-                  picture.pixel_bytes);
+        const std::size_t bytes_per_pixel = picture.format == common::FORMAT_RGBA  ? 4
+                                            : picture.format == common::FORMAT_RGB ? 3
+                                                                                   : 1;
+        EXPECT_EQ(std::size_t(picture.width) * std::size_t(picture.height) * bytes_per_pixel, picture.pixel_bytes);
         EXPECT_NE(nullptr, fx2d::picture_shape_error(2, picture));  // none of them is 320 x 240
       }
     }

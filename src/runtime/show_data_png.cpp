@@ -1,10 +1,12 @@
-// Loading the show's files. No SDL here: the programs, the capture and the tests share it.
+// Loading the show's files through the PNG reader. No SDL here: the programs, the capture
+// and the tests share it.
 #include "runtime/show_data.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "fx2d/picture.h"
+#include "fx2d/picture_png.h"
 #include "fx3d/flight_tables.h"
 #include "fx3d/halftone.h"
 #include "fx3d/mesh.h"

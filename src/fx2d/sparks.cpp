@@ -1,5 +1,6 @@
-// Fade and sparks. Integer arithmetic only; every right shift here is arithmetic, so a
-// small negative velocity settles at -1 instead of 0 and the sparks keep a slow drift.
+// Fade and sparks. Integer arithmetic only; every right shift here is arithmetic (floor), so
+// negative velocities never decay to 0: with a turn they settle at a few dozen 1/1024 pixel,
+// and a spark left alone for a thousand calls or more can creep past the left or top edge.
 #include "fx2d/sparks.h"
 
 #include <algorithm>

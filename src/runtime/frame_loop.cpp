@@ -20,7 +20,8 @@ bool run_frame(Host& host, Show& show, FrameLoopState& state) {
   const common::FrameBuffer frame = host.lock_frame();
   // The position cannot change again before the next sync, so one read serves the frame.
   const int32_t position = music::song_position();
-  draw_scene(show, frame, position, state.frame_ticks, host);
+  state.position = position;
+  state.scene = draw_scene(show, frame, position, state.frame_ticks, host);
 
   if (fast_forward_due(state)) {
     common::AudioLock lock(host);

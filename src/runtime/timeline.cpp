@@ -116,25 +116,9 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
   std::memcpy(data.fx_canvas, data.pictures[PIC_STARA_ARGB].pixels, sizeof data.fx_canvas);
   std::memset(frame.data(), 0, FRAME_BYTES);
 
-  float y = -0.3f;
-  float z = -20.0f;
-  if (p <= 1031) {
-    y = times_then_minus(1000 - std::min(d0, 1000), -0.01, 0.3);  // rises from −10.3 to −0.3
-  } else if (p <= 1099) {
-    y = float(-0.3);
-  } else if (p <= 1147) {
-    // A bounce whose height decays to nothing about two seconds after 1100.
-    const float u = float(d1) * 0.001f + 1.0f;
-    float a = float(double(4.0f / ((u * u) * (u * u))) - 0.05);
-    if (a < 0.0f) a = 0.0f;
-    const float bounce = a * std::sin(float(double(d1) * 0.02));
-    y = float(double(bounce) - 0.3);
-  } else {
-    y = times_then_minus(d2, -0.01, 0.3);
-    z = times_then_minus(d1, -0.002, 7.0);
-  }
+  const ObjectPlace place = object_place(p, d0, d1, d2);
   fx3d::matrix_reset();
-  fx3d::matrix_translate(1.5f, y, z);
+  fx3d::matrix_translate(1.5f, place.y, place.z);
   fx3d::matrix_rotate_y(float(t) * 0.001f);
   if (p >= 1148) fx3d::matrix_rotate_z(float(d2) * 0.005f);
   fx3d::mesh_draw(fx3d::mesh_data(), data.fx_canvas);
@@ -145,7 +129,7 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
 
   if (p >= 1148) {
     // The white noise slides in from the left edge, one column per 5 ms.
-    const int32_t w = std::clamp(d2 / 5, 0, FRAME_WIDTH);
+    const int32_t w = noise_slide_width(d2);
     const uint16_t* noise = data.pictures[PIC_WHITENOISE].rgb565();
     for (int r = 0; r < FRAME_HEIGHT; ++r)
       std::memcpy(frame.data() + r * FRAME_WIDTH, noise + r * FRAME_WIDTH + (FRAME_WIDTH - w),
@@ -173,6 +157,35 @@ void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t,
 
 }  // namespace
 
+float bounce_height(int32_t d1) {
+  const float u = float(d1) * 0.001f + 1.0f;
+  const float a = float(double(4.0f / ((u * u) * (u * u))) - 0.05);
+  return a < 0.0f ? 0.0f : a;
+}
+
+ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2) {
+  if (p <= 1031) return {times_then_minus(1000 - std::min(d0, 1000), -0.01, 0.3), -20.0f};  // rises from −10.3
+  if (p <= 1099) return {float(-0.3), -20.0f};
+  if (p <= 1147) {
+    const float bounce = bounce_height(d1) * std::sin(float(double(d1) * 0.02));
+    return {float(double(bounce) - 0.3), -20.0f};
+  }
+  return {times_then_minus(d2, -0.01, 0.3), times_then_minus(d1, -0.002, 7.0)};
+}
+
+int32_t noise_slide_width(int32_t d2) { return std::clamp(d2 / 5, 0, FRAME_WIDTH); }
+
+Scene scene_for_position(int32_t position) {
+  const uint32_t p = uint32_t(position);
+  if (p <= 299) return Scene::towers;
+  if (p <= 499) return Scene::sparks;
+  if (p <= 699) return Scene::tiles;
+  if (p <= 899) return Scene::painting;
+  if (p <= 999) return Scene::crossfade;
+  if (p <= 1199) return Scene::object;
+  return p <= 1339 ? Scene::branches : Scene::last_image;
+}
+
 void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_rects) {
   show.data = &data;
   show.paint_rects = paint_rects;
@@ -186,23 +199,21 @@ void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_
   show.overlay_schedule[OVERLAY_ENTRIES] = fx2d::OverlayEntry{0, 0, 0, 0, 0, 0, nullptr, 0, 0, 319, 239};
 }
 
-void draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock) {
-  // Unsigned, as every range test on the position: −1 (nothing heard yet) is above them all.
+Scene draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock) {
   const uint32_t p = uint32_t(position);
-  if (p <= 299) {
-    draw_towers(frame, show.data->pictures[PIC_TOWERS].rgb565(), t);
-  } else if (p <= 499) {
-    spark_scene(show, frame, p, t);
-  } else if (p <= 699) {
-    tile_scene(show, frame, p, t);
-  } else if (p <= 899) {
-    painting_scene(show, frame, t, clock);
-  } else if (p <= 999) {
-    crossfade_scene(show, frame, t);
-  } else if (p <= 1199) {
-    object_scene(show, frame, p, t, clock);
+  const Scene scene = scene_for_position(position);
+  switch (scene) {
+    case Scene::towers: draw_towers(frame, show.data->pictures[PIC_TOWERS].rgb565(), t); break;
+    case Scene::sparks: spark_scene(show, frame, p, t); break;
+    case Scene::tiles: tile_scene(show, frame, p, t); break;
+    case Scene::painting: painting_scene(show, frame, t, clock); break;
+    case Scene::crossfade: crossfade_scene(show, frame, t); break;
+    case Scene::object: object_scene(show, frame, p, t, clock); break;
+    case Scene::branches:
+    case Scene::last_image: closing_block(show, frame, p, t, clock); break;
+    case Scene::none: break;
   }
-  if (p >= 1200) closing_block(show, frame, p, t, clock);
+  return scene;
 }
 
 }  // namespace runtime

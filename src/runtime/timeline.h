@@ -52,8 +52,29 @@ struct Show {
 // with its first values. The programs pass fx2d::paint_rect_table; tests their own records.
 void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_rects);
 
-// Draws the whole frame content for song position `position` at frame time t.
-void draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock);
+// What a frame showed, for the tests and the capture to follow the show.
+enum class Scene : uint8_t { towers, sparks, tiles, painting, crossfade, object, branches, last_image, none };
+
+// The scene of a song position: the first matching range wins, tested unsigned.
+Scene scene_for_position(int32_t position);
+
+// Where the object scene puts the object: y and z of its translation (x is always 1.5) at
+// song position p, d0, d1, d2 ms after positions 1000, 1100 and 1148 were heard.
+struct ObjectPlace {
+  float y;
+  float z;
+};
+ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2);
+
+// Height of the bounce after position 1100, d1 ms after it: 3.95 at once, 0 from about 2 s.
+float bounce_height(int32_t d1);
+
+// Columns of white noise slid in from the left, d2 ms after position 1148: one per 5 ms.
+int32_t noise_slide_width(int32_t d2);
+
+// Draws the whole frame content for song position `position` at frame time t; returns the
+// scene that drew it (from 1200 on, the closing block's).
+Scene draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock);
 
 // The parallax scene: five bands of the towers picture at three speeds.
 void draw_towers(common::FrameBuffer frame, const uint16_t* towers, int32_t t);

@@ -1,5 +1,5 @@
 // Halftone dot filter. The square roots are paid once in halftone_init; a frame is integer
-// only: 972 cells of at most four source reads and 144 table tests each.
+// only: 972 cells of at most four source reads and a short fill per dot row.
 #include "fx3d/halftone.h"
 
 #include <algorithm>
@@ -16,11 +16,21 @@ inline constexpr int32_t THRESHOLD_BASE = 42;
 inline constexpr double DOT_SCALE = 42.666666666666664;
 inline constexpr double DOT_RADIUS = 6.5;
 
+// The columns of one dot row painted at one threshold, s from `first` up to `end`. Entries
+// grow with the distance from the centre, so the painted part of a row is one run: testing
+// 144 entries per cell then comes down to 12 runs, the same pixels.
+struct DotRun {
+  int8_t first;
+  int8_t end;
+};
+
 struct HalftoneState {
   int32_t width = 0;
   int32_t height = 0;
   DotTable table{};
   DotRamp ramp{};
+  // Per ramp value v (threshold v + 42), per table row: the run of entries below it.
+  std::array<std::array<DotRun, DOT_BOX>, 256> runs{};
 };
 
 HalftoneState state;
@@ -35,7 +45,7 @@ void build_ramp(int32_t gain) {
 
 struct CellColour {
   uint16_t rgb565;
-  int32_t threshold;
+  uint8_t dot_size;  // ramp value: the threshold less 42
 };
 
 // Averages the samples (cx - 6, cy - 6), (cx, cy - 6), (cx - 6, cy), (cx, cy) that lie in the
@@ -62,7 +72,7 @@ CellColour sample_cell(const uint32_t* source, int32_t cx, int32_t cy) {
   const uint32_t b = sum_b / n, g = sum_g / n, r = sum_r / n, a = sum_a / n;
   const uint16_t colour = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
   const uint32_t brightness = (b + g + r + a) >> 2;
-  return {colour, state.ramp[brightness] + THRESHOLD_BASE};
+  return {colour, state.ramp[brightness]};
 }
 
 void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColour cell) {
@@ -72,16 +82,14 @@ void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColou
   const int32_t r_end = std::min(DOT_BOX, state.height - cy + DOT_REACH);
   const int32_t s_first = std::max(0, DOT_REACH - cx);
   const int32_t s_end = std::min(DOT_BOX, w - cx + DOT_REACH);
+  const auto& runs = state.runs[cell.dot_size];
   for (int32_t r = r_first; r < r_end; ++r) {
-    const auto& table_row = state.table[r];
-    // Index of the box's column 0 on this row; it may lie left of the row, but s starts
-    // at s_first, so every written index is inside the image.
+    const int32_t first = std::max<int32_t>(runs[r].first, s_first);
+    const int32_t end = std::min<int32_t>(runs[r].end, s_end);
+    // Index of the box's column 0 on this row; it may lie left of the row, but the run is
+    // cut to s_first, so every written index is inside the image.
     const int32_t row_base = (cy - DOT_REACH + r) * w + (cx - DOT_REACH);
-    for (int32_t s = s_first; s < s_end; ++s) {
-      // DOT_NONE is -1, below every threshold: the test must see it first.
-      const int32_t d = table_row[s];
-      if (d != DOT_NONE && d < cell.threshold) destination[row_base + s] = cell.rgb565;
-    }
+    for (int32_t s = first; s < end; ++s) destination[row_base + s] = cell.rgb565;
   }
 }
 
@@ -98,6 +106,23 @@ void halftone_init(int32_t width, int32_t height) {
       const int32_t j = s - DOT_REACH;
       const double d = std::sqrt(double(i * i + j * j));
       state.table[r][s] = d > DOT_RADIUS ? DOT_NONE : int32_t((d + 0.25) * DOT_SCALE);
+    }
+  }
+  for (int32_t v = 0; v < int32_t(std::size(state.runs)); ++v) {
+    const int32_t threshold = v + THRESHOLD_BASE;
+    for (int32_t r = 0; r < DOT_BOX; ++r) {
+      // A pixel is painted where its entry is not DOT_NONE (-1, below every threshold, so
+      // tested first) and lies below the threshold.
+      int32_t first = DOT_BOX, end = 0, count = 0;
+      for (int32_t s = 0; s < DOT_BOX; ++s) {
+        const int32_t d = state.table[r][s];
+        if (d == DOT_NONE || d >= threshold) continue;
+        first = std::min(first, s);
+        end = s + 1;
+        ++count;
+      }
+      assert(count == 0 || count == end - first);
+      state.runs[v][r] = count == 0 ? DotRun{0, 0} : DotRun{int8_t(first), int8_t(end)};
     }
   }
 }

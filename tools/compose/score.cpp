@@ -120,7 +120,7 @@ void Score::melody(int ch, Ins ins, std::initializer_list<Tone> tones, int vol) 
         break;
       }
       case Art::staccato: play(ch, t.row, n, ins, note_cut(3)); break;
-      case Art::accent: play(ch, t.row, n, ins, volume(64)); break;
+      case Art::accent: play(ch, t.row, n, ins, volume(56)); break;
       case Art::plain: play(ch, t.row, n, ins, vol >= 0 ? volume(vol) : Effect{}); break;
     }
     if (t.rows >= 6) {

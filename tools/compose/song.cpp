@@ -274,7 +274,7 @@ Pattern finale_end() {
   for (int row = 41; row < 64; ++row) {
     // Fade every voice to nothing by the last row: slides every other row, fine steps between.
     const bool slide = row >= 44 && row % 2 == 0;
-    s.effect(CH_LEAD, row, slide ? vibrato_fade(1) : vibrato(5, 2));
+    s.effect(CH_LEAD, row, row >= 48 ? vibrato_fade(1) : vibrato(5, 2));
     s.effect(CH_CHORDS, row, slide ? slide_down(1) : fine_volume_down());
     if (row >= 46) s.effect(CH_BASS, row, slide ? slide_down(1) : fine_volume_down());
   }

@@ -1,7 +1,8 @@
 // A wide-accumulator model of our module player (loader, replayer, mixer) for checking the
 // soundtrack's levels and timing: it keeps every output sum in 64 bits, so a sum that our
 // 16-bit mixer would wrap is seen and counted instead of turning into a click.
-// Test support only; the show plays the module with src/music.
+// Test support only; the show plays the module with src/music, and a test checks that both give
+// the same 16-bit output sample for sample.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mod_writer.h"
+#include "music/music.h"
 #include "soundtrack_sim.h"
 #include "song.h"
 
@@ -267,6 +268,41 @@ TEST(SoundtrackRender, ScenePositionsAreHeardOnTheirRows) {
   }
   // 1340, the last picture, is heard at about 104.6 s.
   EXPECT_NEAR(104.6, static_cast<double>(heard[1340]) / 44100.0, 0.1);
+}
+
+// Our player, through its public entry points on a virtual clock, gives exactly the 16-bit
+// output that the wide model wraps its sums into; so the model's sums are the real mixer's
+// sums, and "no wrap" and the peak above hold for the real mixer too.
+TEST(SoundtrackRender, OurPlayerSoundsExactlyAsTheWideModel) {
+  std::vector<int16_t> model;
+  soundtrack_sim::RenderStats stats;
+  ASSERT_TRUE(soundtrack_sim::render(song(), 1362, int64_t{44100} * 130, stats,
+                                     [&](std::span<const int16_t> wrapped, std::span<const int64_t>) {
+                                       model.insert(model.end(), wrapped.begin(), wrapped.end());
+                                     }));
+  std::vector<uint8_t> image = song();
+  ASSERT_EQ(1, music::music_open_virtual(44100));
+  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
+  music::music_start_core(50);
+  constexpr int FRAMES = 256;
+  std::array<int16_t, 2 * FRAMES> buffer{};
+  int64_t mismatches = 0, first_mismatch = -1;
+  int16_t peak = 0;
+  for (size_t at = 0; at < model.size(); at += buffer.size()) {
+    buffer.fill(0);
+    const int32_t now_ms = static_cast<int32_t>(static_cast<int64_t>(at / 2) * 1000 / 44100);
+    music::music_mix_at(reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(sizeof buffer), now_ms);
+    for (size_t i = 0; i < buffer.size() && at + i < model.size(); ++i) {
+      peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(buffer[i])));
+      if (buffer[i] != model[at + i]) {
+        if (first_mismatch < 0) first_mismatch = static_cast<int64_t>(at + i);
+        ++mismatches;
+      }
+    }
+  }
+  music::music_reset_state();
+  EXPECT_EQ(0, mismatches) << "first at frame " << first_mismatch / 2;
+  EXPECT_EQ(stats.peak, peak);
 }
 
 TEST(SoundtrackRender, GeneralPlayerKeepsTheSameRowTiming) {

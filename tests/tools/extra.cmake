@@ -1,0 +1,13 @@
+# The soundtrack tests need the generator library, and libxmp (a general module player) for the
+# row-timing comparison when it is installed.
+target_link_libraries(tools_tests PRIVATE vk_compose)
+pkg_check_modules(XMP QUIET IMPORTED_TARGET libxmp)
+if(XMP_FOUND)
+  target_link_libraries(tools_tests PRIVATE PkgConfig::XMP)
+  target_compile_definitions(tools_tests PRIVATE VK_HAVE_LIBXMP=1)
+endif()
+
+# Renders a module through the player model to raw audio (scripts/soundtrack-review.sh).
+add_executable(soundtrack_render ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_render_main.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_sim_support.cpp)
+target_include_directories(soundtrack_render PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)

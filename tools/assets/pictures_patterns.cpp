@@ -132,14 +132,15 @@ std::vector<float> heart_outline() {
   return xy;
 }
 
-// Keeps a colour off the "bright" test of the branches (red, green and blue all at 128 or
-// more after conversion): where all three are that high, the weakest is lowered.
+// Keeps a colour off the "bright" test of the branches (the top bit of red, green and blue
+// all set after conversion), even after the load's grain has lifted each 5-bit field by
+// one: where all three channels are near 120 or more, the weakest is lowered to 104.
 Colour not_bright(Colour c) {
-  constexpr float HALF = 127.0f / 255.0f;
-  if (c.r < 0.5f || c.g < 0.5f || c.b < 0.5f) return c;
-  if (c.b <= c.r && c.b <= c.g) c.b = HALF;
-  else if (c.g <= c.r) c.g = HALF;
-  else c.r = HALF;
+  constexpr float GRAIN_EDGE = 118.0f / 255.0f, SAFE = 104.0f / 255.0f;  // 120 less a rounding margin
+  if (c.r < GRAIN_EDGE || c.g < GRAIN_EDGE || c.b < GRAIN_EDGE) return c;
+  if (c.b <= c.r && c.b <= c.g) c.b = SAFE;
+  else if (c.g <= c.r) c.g = SAFE;
+  else c.r = SAFE;
   return c;
 }
 

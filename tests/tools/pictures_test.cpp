@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,35 +93,60 @@ struct Rect {
   bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
+// Pictures are drawn on first use and kept for the rest of the program: ctest runs every
+// test in a process of its own, and each should draw only what it looks at.
 class Pictures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     fonts_ = new assets::Fonts;
-    std::string error;
-    ASSERT_TRUE(fonts_->open(VK_FONT_DIR, error)) << error;
     pngs_ = new std::map<std::string, std::vector<uint8_t>>;
     decoded_ = new std::map<std::string, Decoded>;
-    for (const assets::PictureRecipe& r : assets::picture_recipes()) {
-      std::vector<uint8_t> png = assets::picture_png(r, *fonts_, error);
-      ASSERT_FALSE(png.empty()) << r.file << ": " << error;
-      Decoded d;
-      ASSERT_TRUE(decode(png, d)) << r.file;
-      (*pngs_)[r.file] = std::move(png);
-      (*decoded_)[r.file] = std::move(d);
-    }
+    std::string error;
+    fonts_ok_ = fonts_->open(VK_FONT_DIR, error);
+    ASSERT_TRUE(fonts_ok_) << error;
   }
   static void TearDownTestSuite() {
     delete decoded_;
     delete pngs_;
     delete fonts_;
   }
-  static const Decoded& picture(const std::string& file) { return decoded_->at(file); }
+  void SetUp() override { ASSERT_TRUE(fonts_ok_); }
 
+  static const assets::PictureRecipe& recipe(const std::string& file) {
+    for (const assets::PictureRecipe& r : assets::picture_recipes()) {
+      if (file == r.file) return r;
+    }
+    throw std::out_of_range("no recipe for " + file);
+  }
+  static const std::vector<uint8_t>& png(const std::string& file) {
+    auto found = pngs_->find(file);
+    if (found != pngs_->end()) return found->second;
+    std::string error;
+    std::vector<uint8_t> bytes = assets::picture_png(recipe(file), *fonts_, error);
+    EXPECT_FALSE(bytes.empty()) << file << ": " << error;
+    return (*pngs_)[file] = std::move(bytes);
+  }
+  static const Decoded& picture(const std::string& file) {
+    auto found = decoded_->find(file);
+    if (found != decoded_->end()) return found->second;
+    Decoded d;
+    EXPECT_TRUE(decode(png(file), d)) << file;
+    if (d.rgba.empty()) {
+      // Not 8-bit RGBA (the format test says so): blank pixels keep the other checks in bounds.
+      d.width = 320;
+      d.height = 240;
+      d.rgba.assign(std::size_t(320 * 240 * 4), 0);
+    }
+    return (*decoded_)[file] = std::move(d);
+  }
+
+  static bool fonts_ok_;
   static assets::Fonts* fonts_;
   static std::map<std::string, std::vector<uint8_t>>* pngs_;
   static std::map<std::string, Decoded>* decoded_;
 };
 
+bool Pictures::fonts_ok_ = false;
 assets::Fonts* Pictures::fonts_ = nullptr;
 std::map<std::string, std::vector<uint8_t>>* Pictures::pngs_ = nullptr;
 std::map<std::string, Decoded>* Pictures::decoded_ = nullptr;
@@ -443,7 +469,7 @@ TEST_F(Pictures, DrawingAgainGivesTheSameBytes) {
   std::string error;
   for (const assets::PictureRecipe& r : assets::picture_recipes()) {
     SCOPED_TRACE(r.file);
-    EXPECT_TRUE(assets::picture_png(r, *fonts_, error) == pngs_->at(r.file));
+    EXPECT_TRUE(assets::picture_png(r, *fonts_, error) == png(r.file));
   }
 }
 
@@ -456,7 +482,7 @@ TEST_F(Pictures, DataDirectoryHoldsWhatTheGeneratorDraws) {
     std::ifstream file(dir + "/" + r.file, std::ios::binary);
     ASSERT_TRUE(file.good());
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(bytes == pngs_->at(r.file));
+    EXPECT_TRUE(bytes == png(r.file));
   }
 }
 

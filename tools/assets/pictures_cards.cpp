@@ -157,7 +157,7 @@ Image draw_tirnoskel(const Fonts& fonts) {
   Mask flat(200, 40);
   fonts.heading().draw_centred(flat, "GREETINGS", SIZE, 100.0f, 31, 3.0f);
   Mask word(W, H);
-  const float cx = (X0 + X1) * 0.5f, cy = 160.0f;
+  const float cx = (X0 + X1) * 0.5f, cy = 148.0f;
   for (int fy = 0; fy < flat.height; ++fy) {
     for (int fx = 0; fx < flat.width; ++fx) {
       // Turn counter-clockwise: the flat text's x runs up the banner, its y runs right.

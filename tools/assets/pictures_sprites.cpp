@@ -147,8 +147,8 @@ Image draw_greetz(const Fonts& fonts) {
     if (last) {
       fonts.serif().draw(aside, p.name, 12, x0 + 10.0f, p.y + 15);
     } else {
-      // The longest names step down a size to clear the number in the corner.
-      int size = 12;
+      // One size for all names; only one too long for it would step down.
+      int size = 11;
       while (size > 9 && fonts.heading().measure(p.name, size) > float(p.w) - 24.0f) --size;
       fonts.heading().draw(names, p.name, size, x0 + 9.0f, p.y + 15);
       char number[4];

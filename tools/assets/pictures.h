@@ -14,7 +14,7 @@
 namespace assets {
 
 Image draw_circle32();                  // 352 x 272, repeats every 32 pixels both ways
-Image draw_circle34();                  // 374 x 306 white/black mask, repeats every 34 pixels
+Image draw_circle34();                  // 374 x 306 mask: opaque white discs, transparent black, repeats every 34
 Image draw_towers(const Fonts& fonts);  // 320 x 240, wraps vertically, five parallax bands
 Image draw_heart();                     // 320 x 240, dark heart on a bright field
 Image draw_whitenoise();                // 320 x 240, pale teal static

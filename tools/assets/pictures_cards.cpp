@@ -198,7 +198,7 @@ Image draw_ulvennika(const Fonts& fonts) {
     fonts.heading().draw(roles, c.role, 11, 20.0f, c.y, 3.0f);
     fonts.title().draw(names, c.name, 24, 19.0f, c.y + 28);
     canvas.fill_sdf(Box{4, c.y - 12, 17, c.y + 2}, [&](float px, float py) {
-      return sd_box(px, py, 10.0f, float(c.y) - 4.5f, 3.0f, 3.0f) * 0.7071f + 0.0f;
+      return sd_box(px, py, 10.0f, float(c.y) - 4.5f, 3.0f, 3.0f);
     }, GOLD);
   }
   fonts.serif().draw(aside, "Lanternfall, 2025", 12, 20.0f, 218);

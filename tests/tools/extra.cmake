@@ -1,3 +1,6 @@
+# The picture tests call the generator's drawing functions directly.
+target_link_libraries(tools_tests PRIVATE vk_assets)
+
 # The soundtrack tests need the generator library, and libxmp (a general module player) for the
 # row-timing comparison when it is installed.
 target_link_libraries(tools_tests PRIVATE vk_compose)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace music {
 namespace {
@@ -117,17 +118,59 @@ void drv_set_master_volume(int volume) {
 uint64_t position_fp(const PtVoice& v) { return (uint64_t(v.pos) << 32) | v.frac; }
 uint64_t step_fp(const PtVoice& v) { return (uint64_t(uint32_t(v.step)) << 32) | v.step_frac; }
 
+// Eight frames at a time: the eight positions are found and their bytes fetched one by one,
+// then scaled by both gains and interleaved into the output as 16-bit vectors. Unsigned lanes
+// give the 16-bit wrap-around of the sum; only a gain's low 16 bits matter to it.
+using Bytes8 = int8_t __attribute__((vector_size(8)));
+using Lanes8 = int16_t __attribute__((vector_size(16)));
+using ULanes8 = uint16_t __attribute__((vector_size(16)));
+
 // Mixes n frames during which the position cannot pass a loop end or the sample end, so the
-// loop needs no check. Only the low 16 bits of a gain matter to a 16-bit wrapping sum, and
-// with them every product fits an int.
+// loop needs no check.
 void mix_run(const int8_t* data, uint64_t& p, uint64_t step, int16_t* out, int n, int32_t g1,
              int32_t g2) {
-  for (int i = 0; i < n; ++i) {
-    p += step;
-    const int32_t s = data[p >> 32];
+  uint64_t q = p;
+  int i = 0;
+  if (step == 0) {
+    // A voice standing still (an ended one-shot, or a period at or below zero) adds one
+    // constant, or nothing when its byte is 0.
+    const int32_t s = data[q >> 32];
+    if (s != 0) {
+      const uint16_t c1 = uint16_t(s * g1), c2 = uint16_t(s * g2);
+      for (; i < n; ++i) {
+        out[2 * i] = int16_t(uint16_t(out[2 * i]) + c1);
+        out[2 * i + 1] = int16_t(uint16_t(out[2 * i + 1]) + c2);
+      }
+    }
+    return;
+  }
+  const ULanes8 gain1 = ULanes8{} + uint16_t(g1);
+  const ULanes8 gain2 = ULanes8{} + uint16_t(g2);
+  for (; i + 8 <= n; i += 8) {
+    Bytes8 bytes;
+    for (int k = 0; k < 8; ++k) {
+      q += step;
+      bytes[k] = data[q >> 32];
+    }
+    const ULanes8 s = ULanes8(__builtin_convertvector(bytes, Lanes8));
+    const ULanes8 first = s * gain1, second = s * gain2;
+    const ULanes8 lo = __builtin_shufflevector(first, second, 0, 8, 1, 9, 2, 10, 3, 11);
+    const ULanes8 hi = __builtin_shufflevector(first, second, 4, 12, 5, 13, 6, 14, 7, 15);
+    ULanes8 o0, o1;
+    std::memcpy(&o0, out + 2 * i, sizeof o0);
+    std::memcpy(&o1, out + 2 * i + 8, sizeof o1);
+    o0 += lo;
+    o1 += hi;
+    std::memcpy(out + 2 * i, &o0, sizeof o0);
+    std::memcpy(out + 2 * i + 8, &o1, sizeof o1);
+  }
+  for (; i < n; ++i) {
+    q += step;
+    const int32_t s = data[q >> 32];
     out[2 * i] = int16_t(uint16_t(out[2 * i]) + uint16_t(s * g1));
     out[2 * i + 1] = int16_t(uint16_t(out[2 * i + 1]) + uint16_t(s * g2));
   }
+  p = q;
 }
 
 void mix_frames(const int8_t* data, uint64_t& p, uint64_t step, int16_t*& out, int n, int32_t g1,

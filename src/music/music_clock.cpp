@@ -100,7 +100,11 @@ void music_mix_at(uint8_t* stream, int len, int32_t now_ms) {
     // Widened only so that long fast-forward requests cannot overflow; every 32-bit result
     // is the same. The division truncates toward zero, as the stamps always have.
     const int64_t ahead_ms = (int64_t(n + done) * 1000 - LATENCY_FRAMES * 1000) / MUSIC_RATE;
-    record_row_time(p.order, p.row, int32_t(uint32_t(clock_state.mix_call_ticks) + uint32_t(ahead_ms)));
+    // The stamp names the row being played. Order and row themselves already point past a
+    // row whose jump or break ran (row 63 of its order), which would mark that order's
+    // remaining rows as heard while the breaking row still plays.
+    record_row_time(p.started_order, p.started_row,
+                    int32_t(uint32_t(clock_state.mix_call_ticks) + uint32_t(ahead_ms)));
     if (clock_state.tick_frames_left <= 0) {
       pt_tick();
       pt_compute_tick_length();

@@ -376,6 +376,8 @@ void pt_reset() {
     ch.glissando = glissando;
   }
   player.order = -1;
+  player.started_order = -1;
+  player.started_row = LAST_ROW;
   player.speed = 6;
   player.tempo = 125;
   player.tick_count = 5;
@@ -423,6 +425,8 @@ void pt_compute_tick_length() {
 void pt_set_song_position(int32_t order, int32_t row) {
   player.order = order;
   player.row = row;
+  player.started_order = order;
+  player.started_row = row;
 }
 
 void pt_replayer_reset() { player = fresh_player(); }

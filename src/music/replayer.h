@@ -42,8 +42,10 @@ struct PtPlayer {
   std::array<PtChannel, PT_MAX_CHANNELS> chan{};
   std::array<uint8_t, PT_MAX_CHANNELS> default_pan{};  // x 16 = panning on a sample trigger
   std::array<std::array<int16_t, PT_WAVE_LENGTH>, PT_WAVE_COUNT> waveforms{};
-  bool row_started = false;       // the last pt_tick began a row,
-  int32_t started_order = 0;      // this one, before its commands moved the position
+  bool row_started = false;       // the last pt_tick began a row
+  // The row being played: where the last row start put the position, before that row's
+  // jump, break or loop commands moved order and row on for the next one.
+  int32_t started_order = 0;
   int32_t started_row = 0;
   bool order_advanced = false;    // ... and did so by leaving the previous pattern
 };

@@ -2,11 +2,14 @@
 // mixer on a virtual clock, and lists where every row starts.
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "music/music.h"
 #include "render.h"
@@ -24,7 +27,8 @@ constexpr const char* USAGE =
     "  --help         show this text\n";
 
 constexpr int64_t DEFAULT_LIMIT_SECONDS = 30 * 60;
-constexpr int64_t PROGRESS_EVERY_FRAMES = int64_t(modrender::RATE) * 30;
+// Progress is shown once a render has taken this long, and as often after that.
+constexpr auto PROGRESS_EVERY = std::chrono::seconds(1);
 
 struct Options {
   std::string input;
@@ -123,7 +127,8 @@ int main(int argc, char** argv) {
 
   std::array<int16_t, modrender::CHUNK_FRAMES * 2> buffer;
   std::size_t printed = 0;
-  int64_t next_progress = PROGRESS_EVERY_FRAMES;
+  const bool progress_in_place = isatty(STDERR_FILENO) != 0;
+  auto next_progress = std::chrono::steady_clock::now() + PROGRESS_EVERY;
   bool progress_shown = false;
   bool write_failed = false;
   int got = 0;
@@ -137,14 +142,15 @@ int main(int argc, char** argv) {
         std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
       }
     }
-    if (renderer.frames() >= next_progress) {
-      std::fprintf(stderr, "\rmodrender: %lld s rendered, %zu rows",
-                   static_cast<long long>(renderer.frames() / modrender::RATE), renderer.rows().size());
+    if (std::chrono::steady_clock::now() >= next_progress) {
+      std::fprintf(stderr, "%smodrender: %lld s of %lld s rendered, %zu rows%s", progress_in_place ? "\r" : "",
+                   static_cast<long long>(renderer.frames() / modrender::RATE),
+                   static_cast<long long>(seconds), renderer.rows().size(), progress_in_place ? "" : "\n");
       progress_shown = true;
-      next_progress += PROGRESS_EVERY_FRAMES;
+      next_progress += PROGRESS_EVERY;
     }
   }
-  if (progress_shown) std::fputc('\n', stderr);
+  if (progress_shown && progress_in_place) std::fputc('\n', stderr);
   if (o.rows) {
     std::printf("# end frames=%lld seconds=%.3f rows=%zu revisits=%d stopped_by=%s\n",
                 static_cast<long long>(renderer.frames()), double(renderer.frames()) / modrender::RATE,

@@ -1,0 +1,70 @@
+// The SDL audio layer: opening the device binds the mixer; a device that cannot be opened
+// leaves the music unbound and silent at position 0; the callback clears what SDL hands it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "module_builder.h"
+#include "music/audio_sdl.h"
+#include "music/driver.h"
+#include "music/mixer.h"
+#include "music/music.h"
+
+namespace {
+
+using music_test::ModuleBuilder;
+using music_test::SampleSpec;
+
+std::vector<uint8_t> tone_module() {
+  ModuleBuilder b;
+  b.sample(1, SampleSpec{32, 0, 64, 0, 32, std::vector<int8_t>(64, 50)});
+  b.cell(0, 0, 0, 1, 36);
+  return b.build();
+}
+
+TEST(AudioSdl, OpensTheDeviceAndBindsTheMixer) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  music::music_reset_state();
+  ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO));
+  ASSERT_EQ(1, music::music_open(44100, 256));
+  EXPECT_STREQ("SDL audio", music::audio_driver_name());
+  EXPECT_EQ(&music::pt_mixer_driver, music::pt_driver());
+  EXPECT_EQ(64, music::pt_master_volume());
+  std::vector<uint8_t> image = tone_module();
+  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
+  // The callback by hand, with the device still paused: stale bytes are cleared first.
+  std::vector<uint8_t> stream(1024, 0xAB);
+  music::music_mix(nullptr, stream.data(), int(stream.size()));
+  int16_t first = 0;
+  std::memcpy(&first, stream.data() + 4 * 100, sizeof first);
+  EXPECT_EQ(50 * 32, first);  // byte 50 at pan 64 (gain 32) on channel 0
+  music::music_start(50);
+  SDL_Quit();
+}
+
+TEST(AudioSdl, NoDeviceMeansSilenceAtPositionZero) {
+  setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
+  music::music_reset_state();
+  SDL_Init(0);
+  EXPECT_EQ(0, music::music_open(44100, 256));
+  EXPECT_STREQ("SDL audio error", music::audio_error());
+  EXPECT_EQ(nullptr, music::pt_driver());
+  std::vector<uint8_t> image = tone_module();
+  music::music_load(image.data(), image.size());
+  music::music_start(50);
+  common::Clock& clock = music::sdl_clock();
+  {
+    common::AudioLock lock(clock);
+    for (int i = 0; i < 20; ++i) music::music_mix_at(nullptr, 44100, int32_t(clock.ticks_ms()));
+  }
+  EXPECT_EQ(0, music::music_frames_mixed());
+  EXPECT_EQ(0, music::music_frame_sync(clock));
+  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 0));
+  SDL_Quit();
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The music clock and the mixing step: run stamping, row times, frame sync, fast-forward, and
+// the silent paths (no driver, rejected module).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/clock.h"
+#include "module_builder.h"
+#include "music/driver.h"
+#include "music/mixer.h"
+#include "music/music.h"
+#include "music/replayer.h"
+#include "recording_driver.h"
+
+namespace {
+
+using music_test::ModuleBuilder;
+using music_test::NO_NOTE;
+using music_test::SampleSpec;
+
+std::vector<uint8_t> image;
+
+ModuleBuilder tone_module() {
+  ModuleBuilder b;
+  std::vector<int8_t> wave(64);
+  for (int i = 0; i < 64; ++i) wave[std::size_t(i)] = int8_t(i < 32 ? 60 : -60);
+  b.sample(1, SampleSpec{32, 0, 64, 0, 32, wave});
+  b.cell(0, 0, 0, 1, 36).cell(0, 0, 1, 1, 40);
+  return b;
+}
+
+void open_and_load(const ModuleBuilder& b) {
+  music::music_reset_state();
+  music::music_open_virtual(44100);
+  image = b.build();
+  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
+  music::music_start_core(50);
+}
+
+TEST(MusicClock, DeviceSizedRequestsSplitAtTickBoundaries) {
+  open_and_load(tone_module());
+  music::pt_bind_driver(&music_test::recording_driver);  // counts ticks: 4 voice selects each
+  music_test::start_recording();
+  std::vector<uint8_t> buffer(1024);
+  const int32_t call_ms[] = {1000, 1006, 1012, 1017};
+  const int ticks_after[] = {1, 1, 1, 2};
+  const int64_t frames_after[] = {256, 512, 768, 1024};
+  for (int call = 0; call < 4; ++call) {
+    SCOPED_TRACE(call);
+    music::music_mix_at(buffer.data(), 1024, call_ms[call]);
+    EXPECT_EQ(ticks_after[call] * 4, music_test::recording.selects);
+    EXPECT_EQ(frames_after[call], music::music_frames_mixed());
+  }
+  // The first call ran the first tick after stamping order -1 (ignored); row 0 is stamped by
+  // the second call: 1006 + (256 x 1000 - 4096000) / 44100 = 1006 - 87.07..., truncated.
+  common::VirtualClock clock(0);
+  EXPECT_EQ(1006 - 87, music::row_start_time(clock, 0));
+  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 1));
+  EXPECT_EQ(0, clock.lock_depth());
+}
+
+TEST(MusicClock, PatternBreakStampsTheSkippedPositionsWithOneTime) {
+  ModuleBuilder b = tone_module();
+  b.song({0, 0, 1, 0, 0});
+  b.cell(0, 0, 3, 0, NO_NOTE, 0xF, 1);  // speed 1: a row per tick
+  b.cell(1, 10, 2, 0, NO_NOTE, 0xD, 0x16);
+  open_and_load(b);
+  std::vector<uint8_t> buffer(1024);
+  int32_t now = 5000;
+  common::VirtualClock clock(0);
+  for (int call = 0; call < 700; ++call, now += 6) music::music_mix_at(buffer.data(), 1024, now);
+  const int32_t before = music::row_start_time(clock, 210);  // order 2 row 10
+  const int32_t broken = music::row_start_time(clock, 316);  // order 3 row 16
+  ASSERT_NE(music::ROW_TIME_UNSET, broken);
+  EXPECT_LT(before, broken);
+  for (int position : {211, 230, 263, 300, 315}) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(broken, music::row_start_time(clock, position));
+  }
+  EXPECT_GT(music::row_start_time(clock, 317), broken);
+
+  clock.set(uint32_t(broken));
+  EXPECT_EQ(210, music::music_frame_sync(clock));
+  clock.set(uint32_t(broken + 1));
+  EXPECT_EQ(316, music::music_frame_sync(clock));
+  EXPECT_EQ(316, music::song_position());
+}
+
+TEST(MusicClock, RecordRowTimeWritesEachEntryOnce) {
+  music::music_reset_state();
+  common::VirtualClock clock;
+  music::record_row_time(-1, 63, 5);    // before the first row: ignored
+  music::record_row_time(0, 64, 5);     // no row 64: ignored
+  music::record_row_time(129, 0, 5);    // no order 129: ignored
+  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 0));
+  music::record_row_time(0, 2, 100);
+  music::record_row_time(1, 0, 200);
+  music::record_row_time(0, 5, 300);    // gone back: not stamped
+  music::record_row_time(13, 40, 400);
+  EXPECT_EQ(100, music::row_start_time(clock, 0));
+  EXPECT_EQ(100, music::row_start_time(clock, 2));
+  EXPECT_EQ(200, music::row_start_time(clock, 3));
+  EXPECT_EQ(200, music::row_start_time(clock, 100));
+  EXPECT_EQ(400, music::row_start_time(clock, 1340));  // entry 13 x 64 + 40 = 872
+  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 1341));
+  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 99999));
+}
+
+TEST(MusicClock, FrameSyncFollowsTheStampsAndNeverGoesBack) {
+  music::music_reset_state();
+  common::VirtualClock clock(50);
+  EXPECT_EQ(-1, music::song_position());
+  EXPECT_EQ(0, music::music_frame_sync(clock));
+  music::record_row_time(0, 0, 100);
+  music::record_row_time(0, 1, 220);
+  music::record_row_time(2, 3, 340);
+  struct Step {
+    uint32_t now;
+    int32_t position;
+  };
+  for (const Step& s : {Step{100, 0}, Step{101, 0}, Step{221, 1}, Step{341, 203}, Step{150, 203},
+                        Step{100000000, 203}}) {
+    SCOPED_TRACE(s.now);
+    clock.set(s.now);
+    EXPECT_EQ(s.position, music::music_frame_sync(clock));
+    EXPECT_EQ(0, clock.lock_depth());
+  }
+}
+
+TEST(MusicClock, FastForwardIsAQuarterSecondOfMusicWithNoOutput) {
+  open_and_load(tone_module());
+  music::music_mix_at(nullptr, 44100, 0);
+  const music::PtPlayer& p = music::pt_player();
+  EXPECT_EQ(11025, music::music_frames_mixed());
+  // Ticks begin at frames 0, 882, ... 10584: 13 ticks, the 13th starting row 2.
+  EXPECT_EQ(2, p.row);
+  EXPECT_EQ(0, p.tick_count);
+  const music::PtVoice skipped = music::pt_mix_voices()[0];
+
+  open_and_load(tone_module());
+  std::vector<uint8_t> buffer(44100, 0);
+  music::music_mix_at(buffer.data(), 44100, 0);
+  EXPECT_EQ(skipped.pos, music::pt_mix_voices()[0].pos);
+  EXPECT_EQ(skipped.frac, music::pt_mix_voices()[0].frac);
+  bool sound = false;
+  for (uint8_t byte : buffer) sound = sound || byte != 0;
+  EXPECT_TRUE(sound);
+}
+
+TEST(MusicClock, TempoSetOnTickZeroSetsThatTicksLength) {
+  ModuleBuilder b = tone_module();
+  b.cell(0, 0, 2, 0, NO_NOTE, 0xF, 32);
+  open_and_load(b);
+  std::vector<uint8_t> buffer(4 * 3445 + 4, 0);
+  music::music_mix_at(buffer.data(), int(buffer.size()), 0);  // tick 1 (3445 frames), then tick 2
+  EXPECT_EQ(1, music::pt_player().tick_count);
+}
+
+TEST(MusicClock, WithoutADriverEverythingStaysSilentAtPositionZero) {
+  music::music_reset_state();
+  image = tone_module().build();
+  music::music_load(image.data(), image.size());
+  music::music_start_core(50);
+  std::vector<uint8_t> buffer(1024, 0);
+  for (int call = 0; call < 100; ++call) music::music_mix_at(buffer.data(), 1024, call * 6);
+  music::music_mix_at(nullptr, 44100, 700);
+  EXPECT_EQ(std::vector<uint8_t>(1024, 0), buffer);
+  EXPECT_EQ(0, music::music_frames_mixed());
+  common::VirtualClock clock(1000000);
+  EXPECT_EQ(0, music::music_frame_sync(clock));
+  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 0));
+}
+
+TEST(MusicClock, RejectedModuleStaysSilentAtPositionZero) {
+  for (bool earlier_song : {false, true}) {
+    SCOPED_TRACE(earlier_song);
+    if (earlier_song) {
+      open_and_load(tone_module());
+      std::vector<uint8_t> warmup(1024, 0);
+      music::music_mix_at(warmup.data(), 1024, 0);
+      music::reset_row_times();
+    } else {
+      music::music_reset_state();
+      music::music_open_virtual(44100);
+    }
+    std::vector<uint8_t> bad = ModuleBuilder("ABCD").build();
+    EXPECT_EQ(0, music::music_load(bad.data(), bad.size()));
+    music::music_start_core(50);
+    std::vector<uint8_t> buffer(1024, 0);
+    for (int call = 0; call < 50; ++call) music::music_mix_at(buffer.data(), 1024, call * 6);
+    music::music_mix_at(nullptr, 44100, 400);
+    EXPECT_EQ(std::vector<uint8_t>(1024, 0), buffer);
+    common::VirtualClock clock(100000);
+    EXPECT_EQ(0, music::music_frame_sync(clock));
+  }
+}
+
+TEST(MusicClock, OpenSetsMasterVolume64AndBindsTheMixer) {
+  music::music_reset_state();
+  EXPECT_EQ(nullptr, music::pt_driver());
+  EXPECT_EQ(63, music::pt_master_volume());
+  EXPECT_EQ(1, music::music_open_virtual(44100));
+  EXPECT_EQ(&music::pt_mixer_driver, music::pt_driver());
+  EXPECT_EQ(64, music::pt_master_volume());
+  EXPECT_EQ(44100, music::pt_mix_rate());
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// The replayer, tick by tick, through the calls it sends to a recording pt_driver: every effect
+// command at tick 0 and later ticks, and the row, pattern and order flow.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/rng.h"
+#include "module_builder.h"
+#include "music/music.h"
+#include "music/replayer.h"
+#include "recording_driver.h"
+
+namespace {
+
+using music_test::ModuleBuilder;
+using music_test::NO_NOTE;
+using music_test::SampleSpec;
+
+constexpr int NO = NO_NOTE;
+
+// Sample 1: volume 48, finetune 0. Sample 2: finetune -8. Sample 3: finetune +7.
+ModuleBuilder base_module() {
+  ModuleBuilder b;
+  b.sample(1, SampleSpec{1000, 0, 48, 0, 1, {}});
+  b.sample(2, SampleSpec{1000, 8, 64, 0, 1, {}});
+  b.sample(3, SampleSpec{1000, 7, 64, 0, 1, {}});
+  return b;
+}
+
+// Loads with the recording driver bound; the image lives until the next load.
+std::vector<uint8_t> loaded_image;
+void load(const ModuleBuilder& b) {
+  music::music_reset_state();
+  music::pt_bind_driver(&music_test::recording_driver);
+  loaded_image = b.build();
+  ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
+}
+
+std::string tick_sends(int voice) {
+  music_test::start_recording();
+  music::pt_tick();
+  return music_test::voice_sends(voice);
+}
+
+struct Cell {
+  int sample, note, cmd, param;
+};
+
+struct EffectCase {
+  const char* name;
+  std::vector<Cell> rows;              // channel 0, from row 0
+  std::array<const char*, 6> ticks;    // voice 0's sends on the last row's ticks 0..5
+};
+
+const EffectCase effect_cases[] = {
+    {"arpeggio 047", {{1, 36, 0, 0x47}},
+     {"v48 p64 s1 t428 o0 t428", "t339", "t285", "t428", "t339", "t285"}},
+    {"arpeggio past the table stays on the top note", {{1, 80, 0, 0x3F}},
+     {"v48 p64 s1 t33 o0 t33", "t28", "t28", "t33", "t28", "t28"}},
+    {"portamento up", {{1, 36, 0, 0}, {0, NO, 1, 8}}, {"", "t420", "t412", "t404", "t396", "t388"}},
+    {"portamento up stops at 27", {{1, 82, 0, 0}, {0, NO, 1, 8}}, {"", "t27", "t27", "t27", "t27", "t27"}},
+    {"portamento down", {{1, 36, 0, 0}, {0, NO, 2, 4}}, {"", "t432", "t436", "t440", "t444", "t448"}},
+    {"portamento down stops at 3628", {{1, 0, 0, 0}, {0, NO, 2, 0xFF}},
+     {"", "t3628", "t3628", "t3628", "t3628", "t3628"}},
+    {"tone portamento: the note and sample only set the target", {{1, 36, 0, 0}, {1, 48, 3, 0x40}},
+     {"v48 p64 s1", "t364", "t300", "t236", "t214", "t214"}},
+    {"tone portamento with glissando", {{1, 36, 14, 0x31}, {0, 48, 3, 0x20}},
+     {"", "t404", "t381", "t339", "t302", "t269"}},
+    {"vibrato", {{1, 36, 0, 0}, {0, NO, 4, 0x48}}, {"", "t428", "t434", "t439", "t442", "t444"}},
+    {"vibrato offsets truncate toward zero", {{1, 36, 0, 0}, {0, NO, 4, 0xCF}},
+     {"", "t428", "t455", "t449", "t417", "t398"}},
+    {"tone portamento and volume slide", {{1, 36, 0, 0}, {1, 48, 3, 0x10}, {0, NO, 5, 0x02}},
+     {"", "t332 v46", "t316 v44", "t300 v42", "t284 v40", "t268 v38"}},
+    {"vibrato and volume slide", {{1, 36, 0, 0}, {0, NO, 4, 0x48}, {0, NO, 6, 0x20}},
+     {"", "t442 v50", "t439 v52", "t434 v54", "t428 v56", "t422 v58"}},
+    {"tremolo", {{1, 36, 12, 0x20}, {0, NO, 7, 0x48}}, {"", "v32", "v44", "v54", "v61", "v64"}},
+    {"tremolo limits to 0..64", {{1, 36, 12, 0x20}, {0, NO, 7, 0xCF}}, {"", "v32", "v64", "v64", "v10", "v0"}},
+    {"set panning replaces the sample's panning", {{1, 36, 8, 0x80}}, {"v48 s1 t428 o0 p128", "", "", "", "", ""}},
+    {"sample offset", {{1, 36, 9, 0x02}}, {"v48 p64 s1 t428 o512", "", "", "", "", ""}},
+    {"sample offset without a note", {{1, 36, 0, 0}, {0, NO, 9, 0x03}}, {"o768", "", "", "", "", ""}},
+    {"volume slide up", {{1, 36, 0, 0}, {0, NO, 10, 0x20}}, {"", "v50", "v52", "v54", "v56", "v58"}},
+    {"volume slide down", {{1, 36, 0, 0}, {0, NO, 10, 0x03}}, {"", "v45", "v42", "v39", "v36", "v33"}},
+    {"volume slide: the high nibble wins", {{1, 36, 0, 0}, {0, NO, 10, 0x34}},
+     {"", "v51", "v54", "v57", "v60", "v63"}},
+    {"volume slide stops at 64", {{1, 36, 0, 0}, {0, NO, 10, 0xF0}}, {"", "v63", "v64", "v64", "v64", "v64"}},
+    {"volume slide stops at 0", {{1, 36, 0, 0}, {0, NO, 10, 0x0F}}, {"", "v33", "v18", "v3", "v0", "v0"}},
+    {"set volume keeps 127", {{1, 36, 12, 0x7F}}, {"p64 s1 t428 o0 v127", "", "", "", "", ""}},
+    {"a slide after volume 127 comes down to 64", {{1, 36, 12, 0x7F}, {0, NO, 10, 0x10}},
+     {"", "v64", "v64", "v64", "v64", "v64"}},
+    {"fine portamento up", {{1, 36, 0, 0}, {0, NO, 14, 0x15}}, {"t427", "", "", "", "", ""}},
+    {"fine portamento up at 27 does nothing", {{3, 83, 0, 0}, {0, NO, 14, 0x1F}}, {"", "", "", "", "", ""}},
+    {"fine portamento down", {{1, 36, 0, 0}, {0, NO, 14, 0x21}}, {"t429", "", "", "", "", ""}},
+    {"fine portamento down at 3628 does nothing", {{2, 0, 0, 0}, {0, NO, 14, 0x21}}, {"", "", "", "", "", ""}},
+    {"set finetune moves later arpeggios", {{1, 36, 0, 0}, {0, NO, 14, 0x51}, {0, NO, 0, 0x01}},
+     {"t425", "t425", "t401", "t425", "t425", "t401"}},
+    {"vibrato ramp waveform", {{1, 36, 0, 0}, {0, NO, 14, 0x41}, {0, NO, 4, 0x4F}},
+     {"", "t458", "t454", "t450", "t446", "t443"}},
+    {"vibrato square waveform", {{1, 36, 0, 0}, {0, NO, 14, 0x42}, {0, NO, 4, 0x4F}},
+     {"", "t428", "t428", "t428", "t428", "t458"}},
+    {"tremolo square waveform", {{1, 36, 12, 0x20}, {0, NO, 14, 0x72}, {0, NO, 7, 0x4F}},
+     {"", "v32", "v32", "v32", "v32", "v64"}},
+    {"coarse panning is sent at once", {{1, 36, 0, 0}, {0, NO, 14, 0x8F}}, {"p240", "", "", "", "", ""}},
+    {"coarse panning lasts for later samples", {{1, 36, 0, 0}, {0, NO, 14, 0x8F}, {1, NO, 0, 0}},
+     {"v48 p240 s1", "", "", "", "", ""}},
+    {"set panning lasts only until the next sample", {{1, 36, 8, 0x10}, {1, NO, 0, 0}},
+     {"v48 p64 s1", "", "", "", "", ""}},
+    {"retrigger every third tick", {{1, 36, 14, 0x93}},
+     {"v48 p64 s1 t428 o0", "", "", "v48 t428 o0", "", ""}},
+    {"retrigger every tick", {{1, 36, 14, 0x91}},
+     {"v48 p64 s1 t428 o0", "v48 t428 o0", "v48 t428 o0", "v48 t428 o0", "v48 t428 o0", "v48 t428 o0"}},
+    {"retrigger without a note does nothing", {{1, 36, 0, 0}, {0, NO, 14, 0x93}}, {"", "", "", "", "", ""}},
+    {"note cut at tick 2", {{1, 36, 14, 0xC2}}, {"v48 p64 s1 t428 o0", "", "v0", "", "", ""}},
+    {"note cut 0 does nothing", {{1, 36, 14, 0xC0}}, {"v48 p64 s1 t428 o0", "", "", "", "", ""}},
+    {"note cut past the row cuts on its last tick", {{1, 36, 14, 0xC9}},
+     {"v48 p64 s1 t428 o0", "", "", "", "", "v0"}},
+    {"a note without sample after a cut sends no volume", {{1, 36, 14, 0xC2}, {0, 40, 0, 0}},
+     {"t339 o0", "", "", "", "", ""}},
+    {"note delay 3", {{1, 36, 14, 0xD3}}, {"v48 p64 s1", "", "", "v48 t428 o0", "", ""}},
+    {"note delay 9 triggers on the last tick", {{1, 36, 14, 0xD9}}, {"v48 p64 s1", "", "", "", "", "v48 t428 o0"}},
+    {"note delay 0 never triggers", {{1, 36, 14, 0xD0}}, {"v48 p64 s1", "", "", "", "", ""}},
+    {"fine volume up and down", {{1, 36, 14, 0xA7}}, {"v48 p64 s1 t428 o0 v49", "", "", "", "", ""}},
+    {"fine volume down", {{1, 36, 14, 0xB7}}, {"v48 p64 s1 t428 o0 v47", "", "", "", "", ""}},
+    {"fine volume up stops at 64", {{2, 36, 14, 0xA1}}, {"v64 p64 s2 t453 o0", "", "", "", "", ""}},
+    {"fine volume down stops at 0", {{1, 36, 12, 0}, {0, NO, 14, 0xB1}}, {"", "", "", "", "", ""}},
+};
+
+TEST(Replayer, EffectCommandsTickByTick) {
+  for (const EffectCase& c : effect_cases) {
+    SCOPED_TRACE(c.name);
+    ModuleBuilder b = base_module();
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      const Cell& cell = c.rows[row];
+      b.cell(0, int(row), 0, cell.sample, cell.note, cell.cmd, cell.param);
+    }
+    load(b);
+    for (std::size_t t = 0; t < 6 * (c.rows.size() - 1); ++t) music::pt_tick();
+    for (int t = 0; t < 6; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(c.ticks[std::size_t(t)], tick_sends(0));
+    }
+  }
+}
+
+TEST(Replayer, ChannelsGoToTheirOwnVoices) {
+  ModuleBuilder b = base_module();
+  b.cell(0, 0, 1, 1, 24).cell(0, 0, 3, 2, 36, 0xC, 0x10);
+  load(b);
+  music_test::start_recording();
+  music::pt_tick();
+  EXPECT_EQ("", music_test::voice_sends(0));
+  EXPECT_EQ("v48 p192 s1 t856 o0", music_test::voice_sends(1));
+  EXPECT_EQ("", music_test::voice_sends(2));
+  EXPECT_EQ("p176 s2 t453 o0 v16", music_test::voice_sends(3));  // finetune -8 row
+  EXPECT_EQ(4, music_test::recording.selects);
+}
+
+// Row starts, as (order, row), for a number of ticks.
+std::vector<std::pair<int, int>> row_starts(int ticks) {
+  std::vector<std::pair<int, int>> rows;
+  for (int t = 0; t < ticks; ++t) {
+    music::pt_tick();
+    const music::PtPlayer& p = music::pt_player();
+    if (p.row_started) rows.emplace_back(p.started_order, p.started_row);
+  }
+  return rows;
+}
+
+TEST(Replayer, FirstTickAfterLoadStartsRowZeroOfOrderZero) {
+  ModuleBuilder b = base_module();
+  b.cell(0, 0, 0, 1, 36);
+  load(b);
+  const music::PtPlayer& p = music::pt_player();
+  EXPECT_EQ(-1, p.order);
+  EXPECT_EQ(63, p.row);
+  EXPECT_EQ("v48 p64 s1 t428 o0", tick_sends(0));
+  EXPECT_EQ(0, p.order);
+  EXPECT_EQ(0, p.row);
+  EXPECT_EQ(0, p.tick_count);
+  music::pt_compute_tick_length();
+  EXPECT_EQ(882, p.samples_per_tick);
+}
+
+TEST(Replayer, RowsLastSpeedTicks) {
+  ModuleBuilder b = base_module();
+  b.cell(0, 2, 0, 0, NO, 0xF, 3);
+  load(b);
+  const auto rows = row_starts(6 + 6 + 3 * 3);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}), rows);
+}
+
+TEST(Replayer, PatternDelayHoldsTheRowAndRunsItsTickZeroOnce) {
+  ModuleBuilder b = base_module();
+  b.cell(0, 0, 0, 1, 36, 14, 0xE2);
+  load(b);
+  int triggers = 0;
+  int ticks_in_row_0 = 0;
+  for (int t = 0; t < 30; ++t) {
+    const std::string sends = tick_sends(0);
+    if (music::pt_player().row != 0) break;
+    ++ticks_in_row_0;
+    if (sends.find("o0") != std::string::npos) ++triggers;
+  }
+  EXPECT_EQ(18, ticks_in_row_0);
+  EXPECT_EQ(1, triggers);
+}
+
+TEST(Replayer, JumpsAndBreaks) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<int, 3>> row10;  // command, parameter on channels 0, 1, ...
+    int song_length, restart;
+    std::pair<int, int> next;  // (order, row) after row 10 of order 0
+  };
+  const Case cases[] = {
+      {"jump then break on the same row", {{0xB, 5, 0}, {0xD, 0x16, 0}}, 8, 0, {5, 16}},
+      {"break with a decimal 1A", {{0xD, 0x1A, 0}}, 8, 0, {1, 20}},
+      {"break past row 63 starts the next pattern at its top", {{0xD, 0x70, 0}}, 8, 0, {1, 0}},
+      {"jump at the song length restarts", {{0xB, 8, 0}}, 8, 3, {3, 0}},
+      {"jump far beyond restarts", {{0xB, 0xFF, 0}}, 8, 2, {2, 0}},
+      {"a break on a higher channel wins", {{0xD, 0x05, 0}, {0xD, 0x07, 0}}, 8, 0, {1, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleBuilder b = base_module();
+    b.song({0, 0, 0, 0, 0, 0, 0, 0}, c.restart, c.song_length);
+    for (std::size_t ch = 0; ch < c.row10.size(); ++ch) {
+      b.cell(0, 10, int(ch), 0, NO, c.row10[ch][0], c.row10[ch][1]);
+    }
+    load(b);
+    const auto rows = row_starts(12 * 6);
+    ASSERT_EQ(12u, rows.size());
+    EXPECT_EQ((std::pair<int, int>{0, 10}), rows[10]);
+    EXPECT_EQ(c.next, rows[11]);
+  }
+}
+
+TEST(Replayer, SongContinuesAtRestartAfterTheLastOrder) {
+  ModuleBuilder b = base_module();
+  b.song({0, 0, 0}, 1);
+  b.cell(0, 1, 0, 0, NO, 0xD, 0);  // every pattern is two rows long
+  load(b);
+  const auto rows = row_starts(9 * 6);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {1, 0}, {1, 1}, {2, 0}}),
+            rows);
+}
+
+TEST(Replayer, PatternLoopPlaysItsRowsThreeTimes) {
+  ModuleBuilder b = base_module();
+  b.cell(0, 8, 0, 0, NO, 14, 0x60).cell(0, 15, 0, 0, NO, 14, 0x62).cell(0, 16, 0, 0, NO, 0xD, 0);
+  load(b);
+  const auto rows = row_starts(33 * 6);
+  std::vector<int> played;
+  for (const auto& [order, row] : rows) {
+    if (order == 0) played.push_back(row);
+  }
+  std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7};
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int r = 8; r <= 15; ++r) expected.push_back(r);
+  }
+  expected.push_back(16);
+  EXPECT_EQ(expected, played);
+}
+
+TEST(Replayer, SpeedZeroRepeatsTheRowsTickZeroForever) {
+  ModuleBuilder b = base_module();
+  b.cell(0, 1, 0, 1, 36, 0xF, 0);
+  load(b);
+  row_starts(6);
+  for (int t = 0; t < 20; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ("v48 p64 s1 t428 o0", tick_sends(0));
+    EXPECT_EQ(1, music::pt_player().row);
+  }
+}
+
+TEST(Replayer, SpeedAndTempoCommands) {
+  struct Case {
+    int param, speed, tempo, samples_per_tick;
+  };
+  for (const Case& c : {Case{1, 1, 125, 882}, Case{31, 31, 125, 882}, Case{32, 6, 32, 3445}, Case{255, 6, 255, 432}}) {
+    SCOPED_TRACE(c.param);
+    ModuleBuilder b = base_module();
+    b.cell(0, 0, 2, 0, NO, 0xF, c.param);
+    load(b);
+    music::pt_tick();
+    music::pt_compute_tick_length();
+    EXPECT_EQ(c.speed, music::pt_player().speed);
+    EXPECT_EQ(c.tempo, music::pt_player().tempo);
+    EXPECT_EQ(c.samples_per_tick, music::pt_player().samples_per_tick);
+  }
+}
+
+TEST(Replayer, ResetFillsRampAndRandomWaveforms) {
+  common::rng_seed(7);
+  load(base_module());
+  const auto& waves = music::pt_player().waveforms;
+  EXPECT_EQ(255, waves[1][0]);
+  EXPECT_EQ(247, waves[1][1]);
+  EXPECT_EQ(-249, waves[1][63]);
+  EXPECT_EQ(0, waves[0][0]);
+  EXPECT_EQ(255, waves[0][16]);
+  EXPECT_EQ(-97, waves[0][36]);
+  EXPECT_EQ(-256, waves[2][63]);
+  int distinct_nonzero = 0;
+  for (int16_t v : waves[3]) {
+    EXPECT_GE(v, -256);
+    EXPECT_LE(v, 254);
+    distinct_nonzero += v != waves[3][0];
+  }
+  EXPECT_GT(distinct_nonzero, 32);
+}
+
+TEST(Replayer, UnboundDriverIsNeverCalled) {
+  ModuleBuilder b = base_module();
+  b.cell(0, 0, 0, 1, 36, 0, 0x47);
+  music::music_reset_state();
+  loaded_image = b.build();
+  ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
+  music_test::start_recording();
+  for (int t = 0; t < 12; ++t) music::pt_tick();
+  EXPECT_TRUE(music_test::recording.calls.empty());
+  EXPECT_EQ(0, music_test::recording.selects);
+  EXPECT_EQ(1, music::pt_player().row);
+}
+
+}  // namespace

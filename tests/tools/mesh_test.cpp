@@ -125,8 +125,10 @@ TEST(MeshRaster, ProjectsAndCullsAsTheShow) {
   EXPECT_FALSE(tools::mesh_face_drawn(o, right, {232, 120, 0}));  // no area
 }
 
-// Seen from the scene's camera, a face passes the cull test exactly when its outward normal
-// faces the eye (faces seen nearly edge-on, where rounding decides, are left out).
+// Seen from the scene's camera, a face passes the cull test exactly when its normal
+// (b - a) x (c - a) points toward the eye; with the normals outward (checked above) that is
+// every face turned to the viewer. Faces seen nearly edge-on, where rounding decides, are
+// left out.
 TEST(GunMesh, FacesTurnedToTheViewerPassTheCull) {
   const Mesh& mesh = gun();
   for (float turn : {0.0f, 0.7f, 1.6f, 2.9f, 4.4f}) {

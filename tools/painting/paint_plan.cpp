@@ -235,7 +235,7 @@ GreyImage synthetic_picture() {
       const int hill_a = 150 + (x - 70) * (x - 70) / 160, hill_b = 178 + (x - 260) * (x - 260) / 260;
       int horizon = std::min(hill_a, hill_b);
       if (x >= 52 && x < 74) horizon = std::min(horizon, 96);
-      if (y >= horizon) grey = 10 + (y - horizon) / 6;
+      if (y >= horizon) grey = std::max(6, 24 - (y - horizon) / 5);  // hills fade into the dark
       out[std::size_t(y * PAINT_WIDTH + x)] = uint8_t(std::clamp(grey, 0, 255));
     }
   }

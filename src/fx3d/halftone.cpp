@@ -1,0 +1,150 @@
+// Halftone dot filter. The square roots are paid once in halftone_init; a frame is integer
+// only: 972 cells of at most four source reads and a short fill per dot row.
+#include "fx3d/halftone.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace fx3d {
+
+namespace {
+
+// A threshold always exceeds this: the smallest dot is the centre pixel alone.
+inline constexpr int32_t THRESHOLD_BASE = 42;
+// 128 / 3 as the double nearest to it; the entries' truncation depends on the exact value.
+inline constexpr double DOT_SCALE = 42.666666666666664;
+inline constexpr double DOT_RADIUS = 6.5;
+
+// The columns of one dot row painted at one threshold, s from `first` up to `end`. Entries
+// grow with the distance from the centre, so the painted part of a row is one run: testing
+// 144 entries per cell then comes down to 12 runs, the same pixels.
+struct DotRun {
+  int8_t first;
+  int8_t end;
+};
+
+struct HalftoneState {
+  int32_t width = 0;
+  int32_t height = 0;
+  DotTable table{};
+  DotRamp ramp{};
+  // Per ramp value v (threshold v + 42), per table row: the run of entries below it.
+  std::array<std::array<DotRun, DOT_BOX>, 256> runs{};
+};
+
+HalftoneState state;
+
+void build_ramp(int32_t gain) {
+  for (int32_t k = 0; k < int32_t(std::size(state.ramp)); ++k) {
+    // 64 bits and a floor of 0 only matter for gains the show never passes.
+    const int64_t v = (int64_t{k} * gain) >> 8;
+    state.ramp[k] = uint8_t(std::clamp<int64_t>(v, 0, 255));
+  }
+}
+
+struct CellColour {
+  uint16_t rgb565;
+  uint8_t dot_size;  // ramp value: the threshold less 42
+};
+
+// Averages the samples (cx - 6, cy - 6), (cx, cy - 6), (cx - 6, cy), (cx, cy) that lie in the
+// image, rows first; alpha counts as a fourth channel of the brightness.
+CellColour sample_cell(const uint32_t* source, int32_t cx, int32_t cy) {
+  const int32_t w = state.width;
+  uint32_t sum_b = 0, sum_g = 0, sum_r = 0, sum_a = 0, n = 0;
+  for (const int32_t y : {cy - DOT_REACH, cy}) {
+    if (y < 0) continue;
+    if (y >= state.height) break;
+    for (const int32_t x : {cx - DOT_REACH, cx}) {
+      if (x < 0) continue;
+      if (x >= w) break;
+      const uint32_t p = source[y * w + x];
+      sum_b += p & 0xFF;
+      sum_g += (p >> 8) & 0xFF;
+      sum_r += (p >> 16) & 0xFF;
+      sum_a += p >> 24;
+      ++n;
+    }
+  }
+  // (cx, cy) itself always lies inside: cx < W and cy <= H - 1.
+  assert(n > 0);
+  const uint32_t b = sum_b / n, g = sum_g / n, r = sum_r / n, a = sum_a / n;
+  const uint16_t colour = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+  const uint32_t brightness = (b + g + r + a) >> 2;
+  return {colour, state.ramp[brightness]};
+}
+
+void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColour cell) {
+  const int32_t w = state.width;
+  // The dot box cut to the image, so the inner loop needs no edge tests.
+  const int32_t r_first = std::max(0, DOT_REACH - cy);
+  const int32_t r_end = std::min(DOT_BOX, state.height - cy + DOT_REACH);
+  const int32_t s_first = std::max(0, DOT_REACH - cx);
+  const int32_t s_end = std::min(DOT_BOX, w - cx + DOT_REACH);
+  const auto& runs = state.runs[cell.dot_size];
+  for (int32_t r = r_first; r < r_end; ++r) {
+    const int32_t first = std::max<int32_t>(runs[r].first, s_first);
+    const int32_t end = std::min<int32_t>(runs[r].end, s_end);
+    // Index of the box's column 0 on this row; it may lie left of the row, but the run is
+    // cut to s_first, so every written index is inside the image.
+    const int32_t row_base = (cy - DOT_REACH + r) * w + (cx - DOT_REACH);
+    for (int32_t s = first; s < end; ++s) destination[row_base + s] = cell.rgb565;
+  }
+}
+
+}  // namespace
+
+void halftone_init(int32_t width, int32_t height) {
+  // The source and destination are the show's 320 x 240 buffers; a larger size would make
+  // the filter run past them.
+  state.width = std::clamp(width, 0, common::FRAME_WIDTH);
+  state.height = std::clamp(height, 0, common::FRAME_HEIGHT);
+  for (int32_t r = 0; r < DOT_BOX; ++r) {
+    for (int32_t s = 0; s < DOT_BOX; ++s) {
+      const int32_t i = r - DOT_REACH;
+      const int32_t j = s - DOT_REACH;
+      const double d = std::sqrt(double(i * i + j * j));
+      state.table[r][s] = d > DOT_RADIUS ? DOT_NONE : int32_t((d + 0.25) * DOT_SCALE);
+    }
+  }
+  for (int32_t v = 0; v < int32_t(std::size(state.runs)); ++v) {
+    const int32_t threshold = v + THRESHOLD_BASE;
+    for (int32_t r = 0; r < DOT_BOX; ++r) {
+      // A pixel is painted where its entry is not DOT_NONE (-1, below every threshold, so
+      // tested first) and lies below the threshold.
+      int32_t first = DOT_BOX, end = 0, count = 0;
+      for (int32_t s = 0; s < DOT_BOX; ++s) {
+        const int32_t d = state.table[r][s];
+        if (d == DOT_NONE || d >= threshold) continue;
+        first = std::min(first, s);
+        end = s + 1;
+        ++count;
+      }
+      assert(count == 0 || count == end - first);
+      state.runs[v][r] = count == 0 ? DotRun{0, 0} : DotRun{int8_t(first), int8_t(end)};
+    }
+  }
+}
+
+void halftone_reset() { state = HalftoneState{}; }
+
+void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int32_t gain) {
+  build_ramp(gain);
+  const int32_t w = state.width;
+  const int32_t h = state.height;
+  if (h <= 0 || w <= 0) return;
+  assert(source != nullptr);
+  for (int32_t band = 0, cy = 0; cy <= h - 1; ++band, cy += DOT_PITCH) {
+    // Odd bands are shifted by half a pitch (4 pixels) for the hexagonal pattern.
+    for (int32_t cx = (band & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
+      draw_dot(destination, cx, cy, sample_cell(source, cx, cy));
+    }
+  }
+}
+
+const DotTable& dot_table() { return state.table; }
+
+const DotRamp& dot_ramp() { return state.ramp; }
+
+}  // namespace fx3d

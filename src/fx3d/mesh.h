@@ -1,0 +1,72 @@
+// The object mesh: its file image (big-endian 32-bit words), loaded once at start-up, and the
+// silhouette renderer that transforms it with model_matrix, projects it, culls back faces and
+// fills the rest with 0 in a 320 x 240 image of 32-bit pixels. No SDL, no file access here:
+// start-up reads the file and hands over its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace fx3d {
+
+// Mesh words, in order: NV; x, y, z of each vertex (65536 = one model unit, y up); NF; three
+// 0-based vertex indices per face. A face is front-facing (drawn) when its vertices run
+// counter-clockwise as seen from the viewer, with y up.
+inline constexpr size_t MESH_DATA_BYTES = 10000;
+inline constexpr size_t MESH_DATA_WORDS = MESH_DATA_BYTES / 4;  // 2500
+inline constexpr int32_t MESH_MAX_FILE_VERTICES = 832;         // 1 + 3 * 832 + 1 words <= 2500
+inline constexpr int32_t MESH_MAX_VERTICES = 1000;             // capacity of the projection scratch
+// A file coordinate must stay below 8 model units in magnitude so that its products with
+// matrix entries of at most 4096 fit in 32 bits.
+inline constexpr int32_t MESH_COORD_LIMIT = 524288;
+
+inline constexpr int32_t MESH_TARGET_WIDTH = 320;
+inline constexpr int32_t MESH_TARGET_HEIGHT = 240;
+
+// Reverses the byte order of each of `count` consecutive words in place (b0 b1 b2 b3 become
+// b3 b2 b1 b0). A count of 0 or less does nothing.
+void swap_words32(uint32_t* words, int32_t count);
+
+// Start-up's mesh step on the file's bytes: copies at most 10000 of them into mesh_data (the
+// rest zero), converts all 2500 words from big-endian, then checks the image. A file shorter
+// than its counts imply is accepted (missing words read as zero; a missing face count means
+// no faces). Refused, with mesh_error() telling why and mesh_data left all zero: a vertex
+// count outside 0..832, a face count below 0 or one whose faces do not fit in 2500 words, a
+// face index outside 0..NV-1, a coordinate of 8 model units (524288) or more in magnitude.
+bool mesh_load(const uint8_t* file_bytes, size_t size);
+
+// Why the last mesh_load refused its file; "" after a success.
+const char* mesh_error();
+
+// The loaded image in host order, MESH_DATA_WORDS words.
+const int32_t* mesh_data();
+
+// One projected vertex: screen column, screen row, depth z'. Scratch of the last mesh_draw.
+struct ProjectedVertex {
+  int32_t x;
+  int32_t y;
+  int32_t z;
+};
+
+// Marks a vertex whose transform or projection leaves the range the renderer's 32-bit
+// arithmetic is defined for (|x'|, |y'| of 2^31 / 720 or more, depth 0, a screen coordinate
+// beyond +-16383); the faces that use it are skipped.
+inline constexpr int32_t PROJECTION_INVALID = INT32_MIN;
+inline constexpr int32_t PROJECTION_LIMIT = 16383;
+
+// Draws the front faces of `mesh` (MESH_DATA_WORDS words, as mesh_data()) with
+// model_matrix into `target` (320 x 240 pixels, pitch 320), writing 0 and nothing else;
+// uncovered pixels keep their value. Whatever the words hold, it reads and writes only
+// inside the two arrays: counts that do not fit draw nothing, faces with an index outside
+// 0..NV-1 or a vertex out of range are skipped.
+void mesh_draw(const int32_t* mesh, uint32_t* target);
+
+// The same on a word array of any length (up to MESH_MAX_VERTICES vertices), for meshes
+// built in memory beyond the file's 2500 words.
+void mesh_draw(std::span<const int32_t> mesh, uint32_t* target);
+
+// The projections of the last mesh_draw, entry i for vertex i (valid up to its NV).
+std::span<const ProjectedVertex> projected_vertices();
+
+}  // namespace fx3d

@@ -1,0 +1,84 @@
+// The audio device through SDL: the only music file that includes SDL.
+#include "music/audio_sdl.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "music/driver.h"
+#include "music/mixer.h"
+#include "music/music.h"
+
+namespace music {
+namespace {
+
+struct AudioState {
+  const char* error = "";
+  const char* driver_name = "";
+  bool opened = false;
+};
+
+AudioState audio;
+
+class SdlClock final : public common::Clock {
+ public:
+  uint32_t ticks_ms() override { return SDL_GetTicks(); }
+  void lock_audio() override { SDL_LockAudio(); }
+  void unlock_audio() override { SDL_UnlockAudio(); }
+};
+
+SdlClock clock_sdl;
+
+void callback(void* userdata, Uint8* stream, int len) { music_mix(userdata, stream, len); }
+
+}  // namespace
+
+int audio_open_device(int rate, int frames) {
+  SDL_AudioSpec desired{};
+  SDL_AudioSpec obtained{};
+  desired.freq = rate;
+  desired.format = AUDIO_S16LSB;
+  desired.channels = 2;
+  desired.samples = Uint16(frames);
+  desired.callback = callback;
+  desired.userdata = nullptr;
+  return SDL_OpenAudio(&desired, &obtained) < 0 ? 0 : 1;
+}
+
+int audio_bind_sdl(int rate, int frames) {
+  if (audio_open_device(rate, frames) == 0) {
+    audio.error = "SDL audio error";
+    return 0;
+  }
+  audio.opened = true;
+  pt_bind_driver(&pt_mixer_driver);
+  audio.driver_name = "SDL audio";
+  return 1;
+}
+
+int music_open(int rate, int frames) {
+  if (audio_bind_sdl(rate, frames) == 0) {
+    pt_bind_driver(nullptr);
+    return 0;
+  }
+  music_init_core(rate);
+  return 1;
+}
+
+void music_start(int ticks_per_second) {
+  music_start_core(ticks_per_second);
+  if (audio.opened) SDL_PauseAudio(0);
+}
+
+void music_mix(void* /*userdata*/, uint8_t* stream, int len) {
+  if (stream == nullptr || len <= 0) return;
+  std::memset(stream, 0, std::size_t(len));
+  music_mix_at(stream, len, int32_t(SDL_GetTicks()));
+}
+
+const char* audio_error() { return audio.error; }
+const char* audio_driver_name() { return audio.driver_name; }
+
+common::Clock& sdl_clock() { return clock_sdl; }
+
+}  // namespace music

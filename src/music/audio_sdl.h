@@ -1,0 +1,36 @@
+// The SDL side of the music: the audio device, whose callback drives music_mix_at, and a clock
+// backed by SDL's timer and audio lock for the frame loop.
+#pragma once
+
+#include <cstdint>
+
+#include "common/clock.h"
+
+namespace music {
+
+// Opens the device (44100 Hz, signed 16-bit stereo, `frames` per buffer, paused) with
+// music_mix as its callback, binds pt_driver to the mixer, runs init, master volume 64 and
+// resets the clock. On failure returns 0 with audio_error() "SDL audio error" and leaves
+// pt_driver unbound, so the show runs silently at position 0.
+int music_open(int rate, int frames);
+
+// Computes the tick length and unpauses the device (only if it opened).
+void music_start(int ticks_per_second);
+
+// The device callback: clears the stream (the device does not promise silence), then mixes
+// into it with SDL_GetTicks() as the time.
+void music_mix(void* userdata, uint8_t* stream, int len);
+
+// Opens SDL audio with music_mix as callback; 1 on success.
+int audio_open_device(int rate, int frames);
+
+// Opens the device and binds pt_driver to the mixer; 1 on success.
+int audio_bind_sdl(int rate, int frames);
+
+const char* audio_error();        // "" until opening fails
+const char* audio_driver_name();  // "SDL audio" once bound, "" before
+
+// SDL_GetTicks and SDL_LockAudio/SDL_UnlockAudio as a common::Clock.
+common::Clock& sdl_clock();
+
+}  // namespace music

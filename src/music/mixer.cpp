@@ -1,0 +1,257 @@
+// The mixer behind pt_driver: control voices written by the replayer, mixing voices that own
+// the running positions, and the per-frame loop that resamples and adds. No SDL here.
+#include "music/mixer.h"
+
+#include <array>
+#include <cmath>
+
+namespace music {
+namespace {
+
+inline constexpr int32_t START_VOICE_COUNT = 4;
+inline constexpr int32_t START_MASTER_VOLUME = 63;
+inline constexpr int32_t MASTER_VOLUME_LIMIT = 252;
+inline constexpr int32_t CENTRE_PAN = 127;
+
+struct MixerState {
+  std::array<PtSampleDef, PT_MAX_SAMPLES> sample_defs{};
+  std::array<PtVoice, PT_MAX_VOICES> voices{};      // written by the driver operations
+  std::array<PtVoice, PT_MAX_VOICES> mix_voices{};  // owned by pt_mix
+  int32_t current_voice = 0;
+  int32_t voice_count = START_VOICE_COUNT;
+  int32_t master_volume = START_MASTER_VOLUME;
+  int32_t mix_rate = 0;
+};
+
+MixerState mixer;
+
+PtVoice& current() { return mixer.voices[std::size_t(mixer.current_voice)]; }
+
+PtVoice cleared_voice() {
+  PtVoice v{};
+  v.pan = CENTRE_PAN;
+  v.step_changed = 1;
+  v.pos_changed = 1;
+  return v;
+}
+
+void drv_init(int rate) {
+  mixer.mix_rate = rate;
+  for (auto& v : mixer.voices) v = cleared_voice();
+  for (auto& v : mixer.mix_voices) v = cleared_voice();
+  // The length goes too: a record keeping a length with no data would let a later
+  // set_sample attach a voice that reads through a null pointer.
+  for (auto& d : mixer.sample_defs) d = PtSampleDef{};
+}
+
+void drv_define_sample(int n, const int8_t* data, int32_t length, int32_t loop_start,
+                       int32_t loop_end, int32_t looped) {
+  if (n < 1 || n >= PT_MAX_SAMPLES) return;
+  if (data == nullptr || length < 0) length = 0;
+  if (length == 0) looped = 0;
+  // The looped reader visits loop_start + 1 .. loop_end, so the loop must hold at least one
+  // position and end no later than one byte past the data (the caller keeps that byte readable).
+  if (looped != 0) {
+    if (loop_end > length) loop_end = length;
+    if (loop_start < -1 || loop_start + 1 > loop_end) looped = 0;
+  }
+  mixer.sample_defs[std::size_t(n)] = PtSampleDef{data, length, loop_start, loop_end, looped != 0};
+}
+
+void drv_set_voice_count(int count) {
+  mixer.voice_count = count < 0 ? 0 : (count > PT_MAX_VOICES ? PT_MAX_VOICES : count);
+}
+
+void drv_select_voice(int i) {
+  if (i >= 0 && i < PT_MAX_VOICES) mixer.current_voice = i;
+}
+
+void drv_set_sample(int n) {
+  // Sample 0 is never defined, so an unknown number attaches "no sample" (length 0).
+  const PtSampleDef& d = mixer.sample_defs[std::size_t(n >= 0 && n < PT_MAX_SAMPLES ? n : 0)];
+  PtVoice& v = current();
+  v.sample = n;
+  v.data = d.data;
+  v.length = d.length;
+  v.loop_start = d.loop_start;
+  v.loop_end = d.loop_end;
+  v.looped = d.looped;
+}
+
+void drv_set_volume(int volume) { current().volume = volume; }
+
+void drv_set_pan(int pan) { current().pan = pan; }
+
+void drv_set_period(int period) {
+  PtVoice& v = current();
+  // A period at or below zero (vibrato below the lowest period) holds the voice still.
+  if (period <= 0 || mixer.mix_rate <= 0) {
+    v.step = 0;
+    v.step_frac = 0;
+  } else {
+    const double q = double(PT_CLOCK) / (double(period) * double(mixer.mix_rate));
+    double whole = 0.0;
+    const double fraction = std::modf(q, &whole);
+    v.step = (PT_CLOCK / period) / mixer.mix_rate;
+    v.step_frac = uint32_t(fraction * 16777216.0) << 8;
+  }
+  v.step_changed = 1;
+}
+
+void drv_set_position(uint32_t offset) {
+  PtVoice& v = current();
+  if (offset > uint32_t(v.loop_end)) v.looped = 0;
+  if (offset < uint32_t(v.length)) {
+    v.pos = offset;
+    v.frac = 0;
+    v.pos_changed = 1;
+  }
+}
+
+void drv_set_master_volume(int volume) {
+  mixer.master_volume = volume >= MASTER_VOLUME_LIMIT ? MASTER_VOLUME_LIMIT : volume;
+}
+
+// Position as 32.32 fixed point: whole part in the high word, so one 64-bit add is the
+// position's add with carry from the fraction.
+uint64_t position_fp(const PtVoice& v) { return (uint64_t(v.pos) << 32) | v.frac; }
+uint64_t step_fp(const PtVoice& v) { return (uint64_t(uint32_t(v.step)) << 32) | v.step_frac; }
+
+// Mixes n frames during which the position cannot pass a loop end or the sample end, so the
+// loop needs no check. Only the low 16 bits of a gain matter to a 16-bit wrapping sum, and
+// with them every product fits an int.
+void mix_run(const int8_t* data, uint64_t& p, uint64_t step, int16_t* out, int n, int32_t g1,
+             int32_t g2) {
+  for (int i = 0; i < n; ++i) {
+    p += step;
+    const int32_t s = data[p >> 32];
+    out[2 * i] = int16_t(uint16_t(out[2 * i]) + uint16_t(s * g1));
+    out[2 * i + 1] = int16_t(uint16_t(out[2 * i + 1]) + uint16_t(s * g2));
+  }
+}
+
+void mix_frames(const int8_t* data, uint64_t& p, uint64_t step, int16_t*& out, int n, int32_t g1,
+                int32_t g2) {
+  if (out == nullptr) {
+    p += uint64_t(n) * step;
+    return;
+  }
+  mix_run(data, p, step, out, n, g1, g2);
+  out += 2 * n;
+}
+
+// Frames, at most `left`, that stay below `bound` (a 32.32 position), given p + step < bound.
+int frames_below(uint64_t p, uint64_t step, uint64_t bound, int left) {
+  if (step == 0) return left;
+  const uint64_t room = (bound - 1 - p) / step;
+  return room < uint64_t(left) ? int(room) : left;
+}
+
+}  // namespace
+
+const PtDriver pt_mixer_driver = {
+    drv_init,        drv_define_sample, drv_set_voice_count, drv_select_voice,
+    drv_set_sample,  drv_set_volume,    drv_set_pan,         drv_set_period,
+    drv_set_position, drv_set_master_volume,
+};
+
+void pt_voice_sync(PtVoice& mix, PtVoice& control) {
+  const uint32_t pos = mix.pos, frac = mix.frac, step_frac = mix.step_frac;
+  const int32_t step = mix.step;
+  mix = control;
+  if (control.pos_changed != 0) {
+    control.pos_changed = 0;
+  } else {
+    mix.pos = pos;
+    mix.frac = frac;
+  }
+  if (control.step_changed != 0) {
+    control.step_changed = 0;
+  } else {
+    mix.step = step;
+    mix.step_frac = step_frac;
+  }
+  mix.pos_changed = 0;
+  mix.step_changed = 0;
+}
+
+void pt_voice_advance(PtVoice& voice) {
+  const uint64_t p = position_fp(voice) + step_fp(voice);
+  voice.pos = uint32_t(p >> 32);
+  voice.frac = uint32_t(p);
+}
+
+void pt_mix_voice(PtVoice& v, int16_t* out, int frames, uint32_t gain1, uint32_t gain2) {
+  const int32_t g1 = int32_t(uint16_t(gain1));
+  const int32_t g2 = int32_t(uint16_t(gain2));
+  const int8_t* data = v.data;
+  const uint64_t step = step_fp(v);
+  uint64_t p = position_fp(v);
+  int left = frames;
+  if (v.looped != 0) {
+    // Positions loop_start + 1 .. loop_end form the cycle; a step past loop_end lands on
+    // loop_start + 1 with its overshoot dropped, as the tracker's own loop did.
+    const uint64_t bound = (uint64_t(uint32_t(v.loop_end)) + 1) << 32;
+    const uint64_t restart = uint64_t(uint32_t(v.loop_start + 1)) << 32;
+    while (left > 0) {
+      if (p + step >= bound) {
+        p = restart | uint32_t(p + step);
+        if (out != nullptr) {
+          const int32_t s = data[p >> 32];
+          out[0] = int16_t(uint16_t(out[0]) + uint16_t(s * g1));
+          out[1] = int16_t(uint16_t(out[1]) + uint16_t(s * g2));
+          out += 2;
+        }
+        --left;
+        continue;
+      }
+      const int n = frames_below(p, step, bound, left);
+      mix_frames(data, p, step, out, n, g1, g2);
+      left -= n;
+    }
+  } else {
+    const uint64_t end = uint64_t(uint32_t(v.length)) << 32;
+    if (p + step < end) {
+      const int n = frames_below(p, step, end, left);
+      mix_frames(data, p, step, out, n, g1, g2);
+      left -= n;
+    }
+    if (left > 0) {
+      // Ran off the end: stopped in this copy until the replayer sets a position or period.
+      v.frac = uint32_t(p + step);
+      v.volume = 0;
+      v.pos = 0;
+      v.step = 0;
+      v.step_frac = 0;
+      return;
+    }
+  }
+  v.pos = uint32_t(p >> 32);
+  v.frac = uint32_t(p);
+}
+
+void pt_mix(int16_t* out, int frames) {
+  if (frames <= 0) return;
+  const int count = mixer.voice_count;
+  for (int i = 0; i < count; ++i) pt_voice_sync(mixer.mix_voices[std::size_t(i)], mixer.voices[std::size_t(i)]);
+  const uint32_t m = uint32_t(mixer.master_volume);
+  for (int i = 0; i < count; ++i) {
+    PtVoice& v = mixer.mix_voices[std::size_t(i)];
+    if (v.length == 0 || v.volume == 0) continue;
+    const uint32_t p = uint32_t(v.pan), vol = uint32_t(v.volume);
+    const uint32_t g1 = ((m * p * vol) >> 7) / 63;
+    const uint32_t g2 = ((m * (255 - p) * vol) >> 7) / 63;
+    pt_mix_voice(v, out, frames, g1, g2);
+  }
+}
+
+std::span<const PtVoice, PT_MAX_VOICES> pt_voices() { return mixer.voices; }
+std::span<const PtVoice, PT_MAX_VOICES> pt_mix_voices() { return mixer.mix_voices; }
+std::span<const PtSampleDef, PT_MAX_SAMPLES> pt_sample_defs() { return mixer.sample_defs; }
+int32_t pt_voice_count() { return mixer.voice_count; }
+int32_t pt_master_volume() { return mixer.master_volume; }
+int32_t pt_mix_rate() { return mixer.mix_rate; }
+
+void pt_mixer_reset() { mixer = MixerState{}; }
+
+}  // namespace music

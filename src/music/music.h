@@ -1,0 +1,86 @@
+// The music as the rest of the show sees it: open, load, start, the mixing step that the audio
+// device (or a virtual clock) drives, and the music clock that turns the time into the song
+// position being heard. Everything here runs on plain buffers and a given time; the SDL device
+// is in audio_sdl.h. No SDL here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/clock.h"
+
+namespace music {
+
+// row_start_time of a position not heard yet.
+inline constexpr int32_t ROW_TIME_UNSET = 9999999;
+inline constexpr int ROW_TIME_COUNT = 10000;  // indexed by order * 64 + row
+inline constexpr int MUSIC_RATE = 44100;      // the only rate the clock's constants fit
+
+// Binds pt_driver to the mixer without any device, runs init(rate), sets master volume 64 and
+// resets the clock. Returns 1. For tests, tools and offline capture.
+int music_open_virtual(int rate);
+
+// The device-independent half of opening, for a driver already bound: init(rate), master
+// volume 64, clock reset. music_open (SDL) and music_open_virtual call it.
+void music_init_core(int rate);
+
+// Loads the module image of `size` bytes: song position to order 0 row 0, the mixer's voices
+// and samples cleared (so nothing points into an earlier image), pt_takemod, and pt_reset on
+// success. Returns 1, or 0 for a rejected file (music_error() says why); after a rejection
+// music_mix_at stays silent and the clock stays at position 0. The image is rewritten in place
+// and must outlive play.
+int music_load(uint8_t* image, std::size_t size);
+
+// Computes the tick length when a module is loaded; opens no device.
+void music_start_core(int ticks_per_second);
+
+// One audio callback's work with the callback's tick count: stamps each run of frames with
+// the time it will be heard, runs replayer ticks at tick boundaries and mixes between them into
+// stream (which must hold silence). len is in bytes, 4 per frame. A null stream mixes nothing
+// but moves everything on exactly as mixing would (fast-forward). Does nothing when no driver
+// is bound or no module is loaded. Call under the audio lock.
+void music_mix_at(uint8_t* stream, int len, int32_t now_ms);
+
+// Advances the clock to clock.ticks_ms() under the clock's audio lock and returns the song
+// position being heard (order * 100 + row; 0 until the first row is heard). Never goes back.
+int32_t music_frame_sync(common::Clock& clock);
+
+// The position of the last music_frame_sync; -1 before the first.
+int32_t song_position();
+
+// The tick count at which position (order * 100 + row) was first heard, read under the lock;
+// ROW_TIME_UNSET if it has not been heard yet (or lies outside the table).
+int32_t row_start_time(common::Clock& clock, int32_t position);
+
+// Stamps every position from the last stamped one up to (order, row) with time t, once.
+// Ignores order -1 and anything outside orders 0..128, rows 0..63, and positions already passed.
+void record_row_time(int32_t order, int32_t row, int32_t t);
+
+// All row times unset, fill 0, cursor -1.
+void reset_row_times();
+
+// The loader's last error text ("" until a load fails). Never printed here.
+const char* music_error();
+
+// Back to program-start values: driver unbound, mixer, loader, replayer and clock fresh.
+void music_reset_state();
+
+// A row start, as tools and tests see it.
+struct RowStart {
+  int32_t order;
+  int32_t row;
+  int32_t pattern;
+  int64_t frame;  // first output frame of the row, counted from the first mixed frame
+  int32_t speed;  // in force once the row's first tick ran
+  int32_t tempo;
+  bool order_advanced;  // reached by leaving a pattern (end, break, jump), not by a loop
+};
+using RowObserver = void (*)(const RowStart& start, void* context);
+
+// Calls observer (under the audio lock, from music_mix_at) at every row start; null stops it.
+void music_set_row_observer(RowObserver observer, void* context);
+
+// Frames mixed (or skipped with a null stream) since the last successful load.
+int64_t music_frames_mixed();
+
+}  // namespace music

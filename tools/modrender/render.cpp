@@ -1,0 +1,85 @@
+// The pure part of modrender: drives music_mix_at on a virtual clock, watches row starts.
+#include "render.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace modrender {
+
+void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
+  limit_ = limit_frames;
+  stop_at_song_end_ = stop_at_song_end;
+  frames_ = 0;
+  end_frame_ = -1;
+  stop_ = Stop::limit;
+  rows_.clear();
+  std::fill(seen_.begin(), seen_.end(), false);
+  revisits_ = 0;
+  music::music_set_row_observer(&Renderer::observe, this);
+}
+
+void Renderer::observe(const music::RowStart& start, void* context) {
+  auto* self = static_cast<Renderer*>(context);
+  if (self->end_frame_ >= 0) return;
+  const std::size_t idx = std::size_t(start.order) * 64 + std::size_t(start.row);
+  const bool first = !self->seen_[idx];
+  if (!first && start.order_advanced && self->stop_at_song_end_) {
+    self->end_frame_ = start.frame;
+    return;
+  }
+  self->seen_[idx] = true;
+  if (!first) ++self->revisits_;
+  self->rows_.push_back(RowLine{start, first});
+}
+
+int Renderer::next(std::span<int16_t, CHUNK_FRAMES * 2> out) {
+  if (end_frame_ >= 0 || frames_ >= limit_) return 0;
+  std::fill(out.begin(), out.end(), int16_t{0});
+  const int n = int(std::min<int64_t>(CHUNK_FRAMES, limit_ - frames_));
+  // The virtual clock: the time at which this chunk's first frame is due.
+  const int32_t now_ms = int32_t(frames_ * 1000 / RATE);
+  music::music_mix_at(reinterpret_cast<uint8_t*>(out.data()), n * 4, now_ms);
+  int got = n;
+  if (end_frame_ >= 0) {
+    got = int(end_frame_ - frames_);
+    stop_ = Stop::song_end;
+  }
+  frames_ += got;
+  return got;
+}
+
+std::string row_text(const RowLine& line) {
+  const music::RowStart& s = line.start;
+  char text[96];
+  std::snprintf(text, sizeof text, "%d %d %d %lld %d %d %d", s.order, s.row, s.pattern,
+                static_cast<long long>(s.frame), s.speed, s.tempo, line.first_visit ? 1 : 0);
+  return text;
+}
+
+std::array<uint8_t, 44> wav_header(uint32_t frames, int rate) {
+  std::array<uint8_t, 44> h{};
+  auto put32 = [&h](std::size_t at, uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) h[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto put16 = [&h](std::size_t at, uint16_t v) {
+    h[at] = uint8_t(v);
+    h[at + 1] = uint8_t(v >> 8);
+  };
+  const uint32_t data_bytes = frames * 4;
+  std::memcpy(&h[0], "RIFF", 4);
+  put32(4, 36 + data_bytes);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  put32(16, 16);          // format chunk size
+  put16(20, 1);           // PCM
+  put16(22, 2);           // channels
+  put32(24, uint32_t(rate));
+  put32(28, uint32_t(rate) * 4);  // bytes per second
+  put16(32, 4);           // bytes per frame
+  put16(34, 16);          // bits per sample
+  std::memcpy(&h[36], "data", 4);
+  put32(40, data_bytes);
+  return h;
+}
+
+}  // namespace modrender

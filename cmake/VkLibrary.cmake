@@ -6,6 +6,7 @@
 # interface library, so everything that links it still configures.
 function(vk_folder_libraries name)
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "/main\\.cpp$")  # a program's own, built per program
   set(core ${all})
   list(FILTER core EXCLUDE REGEX "_(sdl|png)\\.cpp$")
   set(sdl ${all})

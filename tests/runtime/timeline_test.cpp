@@ -53,7 +53,7 @@ TEST(Timeline, ObjectPathRisesHoldsBouncesAndFlies) {
       {1148, 0, 1000, 500, -5.3f, -9.0f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.p << " d0=" << c.d0 << " d1=" << c.d1 << " d2=" << c.d2);
+    SCOPED_TRACE(::testing::Message() << c.p << " d0=" << c.d0 << " d1=" << c.d1 << " d2=" << c.d2);
     const ObjectPlace place = object_place(c.p, c.d0, c.d1, c.d2);
     EXPECT_NEAR(c.y, place.y, 1e-5);
     EXPECT_NEAR(c.z, place.z, 1e-5);

@@ -1,7 +1,21 @@
-# The tools' pure code lives in libraries the tool folders register (VK_TOOL_LIBRARIES).
+# The soundtrack tests need the generator library, and libxmp (a general module player) for the
+# row-timing comparison when it is installed.
+target_link_libraries(tools_tests PRIVATE vk_compose)
+pkg_check_modules(XMP QUIET IMPORTED_TARGET libxmp)
+if(XMP_FOUND)
+  target_link_libraries(tools_tests PRIVATE PkgConfig::XMP)
+  target_compile_definitions(tools_tests PRIVATE VK_HAVE_LIBXMP=1)
+endif()
+
+# Renders a module through the player model to raw audio (scripts/soundtrack-review.sh).
+add_executable(soundtrack_render ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_render_main.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_sim_support.cpp)
+target_include_directories(soundtrack_render PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
+
+# The mesh and painting generators' pure code, registered by their tool folders
+# (VK_TOOL_LIBRARIES), and the generated painting table as the programs get it.
 get_property(tool_libraries GLOBAL PROPERTY VK_TOOL_LIBRARIES)
 target_link_libraries(tools_tests PRIVATE ${tool_libraries})
-# The generated painting table, so its records can be checked as the programs get them.
 if(TARGET vk_paint_data)
   target_link_libraries(tools_tests PRIVATE vk_paint_data)
 endif()

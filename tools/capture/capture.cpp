@@ -150,7 +150,7 @@ Result run_capture(const Options& options, Sink& sink) {
   if (host->written > 0) {
     const int64_t until = audio_frame_of(host->last_written_frame + 1, options.fps);
     uint32_t t = host->ticks_ms();
-    while (!host->audio_available(until)) host->advance_to(t += 10);
+    while (host->audio_available_until() < until) host->advance_to(t += 10);
     host->flush_audio(until);
   }
   result.audio_frames_written = host->audio_frames_written;

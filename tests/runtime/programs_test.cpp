@@ -1,0 +1,180 @@
+// The real programs started as processes, headless, against a data folder made for each
+// case from the generated one.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;     // exit status, or -1 if it did not exit normally
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Runs a program in `cwd` with extra environment entries; sends SIGTERM after
+// `terminate_after` if it is still running then (zero: never). A program still running
+// after `give_up_after` is killed and reported as not having exited.
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const std::vector<std::string>& env_extra, std::chrono::milliseconds terminate_after,
+            std::chrono::milliseconds give_up_after = std::chrono::milliseconds(60000)) {
+  const fs::path out_file = cwd / "stdout.txt", err_file = cwd / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argv_s = {program};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_s;
+  for (char** e = environ; *e; ++e) env_s.emplace_back(*e);
+  env_s.insert(env_s.end(), env_extra.begin(), env_extra.end());
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const fs::path old = fs::current_path();
+  fs::current_path(cwd);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  fs::current_path(old);
+  posix_spawn_file_actions_destroy(&actions);
+  Outcome o;
+  if (rc != 0) return o;
+
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  bool terminated = false;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (!terminated && terminate_after.count() > 0 && std::chrono::steady_clock::now() - start > terminate_after) {
+      kill(pid, SIGTERM);
+      terminated = true;
+    }
+    if (std::chrono::steady_clock::now() - start > give_up_after) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      o.out = read_all(out_file);
+      o.err = "still running after the time limit; killed\n" + read_all(err_file);
+      return o;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = read_all(out_file);
+  o.err = read_all(err_file);
+  return o;
+}
+
+class Programs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod") || !fs::exists(fs::path(VK_DATA_DIR) / "stara.png") ||
+        !fs::exists(fs::path(VK_DATA_DIR) / "gun.bare"))
+      GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+    dir = fs::temp_directory_path() / ("vorlakine-programs-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    for (const auto& f : fs::directory_iterator(VK_DATA_DIR)) fs::copy_file(f.path(), dir / "data" / f.path().filename());
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  static std::string program(const char* name) { return std::string(VK_BUILD_DIR) + "/" + name; }
+
+  fs::path dir;
+  // A video driver that does not exist: a program that reached SDL_Init would fail there
+  // with SDL's message, so a clean asset failure shows that no device was touched.
+  const std::vector<std::string> no_devices = {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=no-such-driver"};
+  const std::vector<std::string> headless = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+};
+
+TEST_F(Programs, MissingPictureNamesItAndExitsBeforeAnyDevice) {
+  fs::remove(dir / "data" / "circle34.png");
+  for (const char* name : {"vorlakine", "vorlakine-lowvol", "vorlakine-640"}) {
+    SCOPED_TRACE(name);
+    const Outcome o = run(program(name), {"-w"}, dir, no_devices, std::chrono::milliseconds(0));
+    EXPECT_EQ(1, o.status);
+    EXPECT_EQ("Couldn't open pic: circle34.png", o.out);  // no "data/", no line break
+    EXPECT_EQ("", o.err);
+  }
+}
+
+TEST_F(Programs, UnusablePictureIsRefusedLikeAMissingOne) {
+  // A picture of the wrong size would make the effects read outside it.
+  fs::copy_file(dir / "data" / "circle32.png", dir / "data" / "towers.png", fs::copy_options::overwrite_existing);
+  const Outcome o = run(program("vorlakine"), {}, dir, no_devices, std::chrono::milliseconds(0));
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ("Couldn't open pic: towers.png", o.out);
+}
+
+TEST_F(Programs, MissingMeshOrModuleExitsWithStatusOneSilently) {
+  for (const char* file : {"gun.bare", "kestrova_4.mod"}) {
+    SCOPED_TRACE(file);
+    const fs::path kept = dir / "kept";
+    fs::rename(dir / "data" / file, kept);
+    const Outcome o = run(program("vorlakine"), {}, dir, no_devices, std::chrono::milliseconds(0));
+    EXPECT_EQ(1, o.status);
+    EXPECT_EQ("", o.out);
+    EXPECT_EQ("", o.err);
+    fs::rename(kept, dir / "data" / file);
+  }
+}
+
+TEST_F(Programs, LongMeshAndTinyModuleAreAcceptedAndTerminationEndsTheShow) {
+  // 12,000 bytes of mesh: the first 10,000 are read. A 10-byte module is rejected by the
+  // loader, so the show runs silently on position 0 until it is told to stop.
+  std::string mesh = read_all(dir / "data" / "gun.bare");
+  mesh.resize(12000, '\xEE');
+  std::ofstream(dir / "data" / "gun.bare", std::ios::binary) << mesh;
+  std::ofstream(dir / "data" / "kestrova_4.mod", std::ios::binary) << "0123456789";
+  const Outcome o = run(program("vorlakine"), {"-w"}, dir, headless, std::chrono::milliseconds(3000));
+  EXPECT_EQ(0, o.status) << o.err;
+  EXPECT_EQ("", o.out);
+}
+
+TEST_F(Programs, RefusedMeshSaysWhy) {
+  // A vertex count far beyond what the mesh buffer can hold.
+  std::string mesh(16, '\0');
+  mesh[0] = 0x7F;
+  std::ofstream(dir / "data" / "gun.bare", std::ios::binary) << mesh;
+  const Outcome o = run(program("vorlakine"), {}, dir, no_devices, std::chrono::milliseconds(0));
+  EXPECT_EQ(1, o.status);
+  EXPECT_NE(std::string::npos, o.err.find("gun.bare")) << o.err;
+}
+
+TEST_F(Programs, ShowPlaysToItsEndByItselfAndExitsZero) {
+  // The whole song in real time through the dummy sound device (about 107 s).
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome o = run(program("vorlakine"), {}, dir, headless, std::chrono::milliseconds(0),
+                        std::chrono::milliseconds(300000));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(0, o.status) << o.err;
+  EXPECT_EQ("", o.out);
+  // It ended with its song (position 1363 is heard about 107 s in), not before.
+  EXPECT_GT(seconds, 100.0);
+}
+
+}  // namespace

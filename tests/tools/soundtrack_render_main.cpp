@@ -1,0 +1,60 @@
+// soundtrack_render: plays a module through the wide-accumulator player model and writes the
+// 16-bit stereo output as raw little-endian samples at 44100 Hz, for listening and spectrograms.
+// Prints the peak, the wrapped samples and each order's peak and RMS level.
+// Usage: soundtrack_render IN.mod OUT.raw [STOP_POSITION]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "soundtrack_sim.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: soundtrack_render IN.mod OUT.raw [STOP_POSITION]\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::FILE* out = std::fopen(argv[2], "wb");
+  if (image.empty() || out == nullptr) {
+    std::fprintf(stderr, "soundtrack_render: cannot read %s or write %s\n", argv[1], argv[2]);
+    return 1;
+  }
+  const int32_t stop = argc > 3 ? std::atoi(argv[3]) : 1362;
+  const int64_t frames_per_order = 64 * 6 * 882;
+  std::vector<int64_t> order_peak(128, 0);
+  std::vector<double> order_energy(128, 0.0);
+  int64_t frame = 0;
+  soundtrack_sim::RenderStats stats;
+  const bool ok = soundtrack_sim::render(image, stop, int64_t{44100} * 600, stats,
+      [&](std::span<const int16_t> wrapped, std::span<const int64_t> wide) {
+        for (int16_t v : wrapped) {
+          const uint8_t bytes[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)};
+          std::fwrite(bytes, 1, 2, out);
+        }
+        const size_t order = static_cast<size_t>(std::min<int64_t>(frame / frames_per_order, 127));
+        for (int64_t v : wide) {
+          order_peak[order] = std::max(order_peak[order], std::abs(v));
+          order_energy[order] += static_cast<double>(v) * static_cast<double>(v);
+        }
+        frame += static_cast<int64_t>(wide.size() / 2);
+      });
+  std::fclose(out);
+  if (!ok) {
+    std::fprintf(stderr, "soundtrack_render: not a module this player reads\n");
+    return 1;
+  }
+  std::printf("frames %lld (%.2f s), peak %lld (%.2f dBFS), wrapped samples %lld\n",
+              static_cast<long long>(stats.frames), stats.frames / 44100.0, static_cast<long long>(stats.peak),
+              20.0 * std::log10(static_cast<double>(stats.peak) / 32768.0), static_cast<long long>(stats.wrapped));
+  for (size_t o = 0; o * frames_per_order < static_cast<size_t>(stats.frames); ++o) {
+    const double n = 2.0 * static_cast<double>(std::min(frames_per_order, stats.frames - static_cast<int64_t>(o) * frames_per_order));
+    std::printf("order %2zu  peak %6.2f dBFS  rms %6.2f dBFS\n", o,
+                20.0 * std::log10(std::max<double>(1, static_cast<double>(order_peak[o])) / 32768.0),
+                10.0 * std::log10(std::max(1e-12, order_energy[o] / n) / (32768.0 * 32768.0)));
+  }
+  return 0;
+}

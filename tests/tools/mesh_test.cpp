@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "fx3d/matrix.h"
+#include "fx3d/mesh.h"
 #include "gun_mesh.h"
 #include "mesh_raster.h"
 
@@ -205,6 +207,35 @@ TEST(GunMesh, StaysVisibleWhileTurning) {
     SCOPED_TRACE(turn);
     const std::vector<uint8_t> cover = silhouette(gun(), {.turn_y_rad = turn});
     EXPECT_GT(std::count(cover.begin(), cover.end(), 1), 2000);
+  }
+}
+
+// The show loads our file and its renderer cuts the same silhouette as the preview, over
+// the scene's poses: turning about Y, then also about Z, nearer and lower.
+TEST(GunMesh, TheShowsRendererDrawsTheSameSilhouette) {
+  const std::vector<uint8_t> file = tools::mesh_file_bytes(gun());
+  ASSERT_TRUE(fx3d::mesh_load(file.data(), file.size())) << fx3d::mesh_error();
+  const tools::MeshPose poses[] = {
+      {}, {.turn_y_rad = 1.0f}, {.turn_y_rad = 1.5708f}, {.turn_y_rad = 3.5f},
+      {.y = -2.5f, .z = -12.0f, .turn_y_rad = 5.2f, .turn_z_rad = 0.4f},
+      {.y = -1.0f, .z = -7.5f, .turn_y_rad = 2.2f, .turn_z_rad = 2.9f},  // partly off screen
+  };
+  for (const tools::MeshPose& pose : poses) {
+    SCOPED_TRACE(testing::Message() << pose.turn_y_rad << " " << pose.turn_z_rad << " " << pose.z);
+    fx3d::matrix_reset();
+    fx3d::matrix_translate(pose.x, pose.y, pose.z);
+    fx3d::matrix_rotate_y(pose.turn_y_rad);
+    if (pose.turn_z_rad != 0.0f) fx3d::matrix_rotate_z(pose.turn_z_rad);
+    std::vector<uint32_t> target(tools::VIEW_PIXELS, 0xFFFFFFFFu);
+    fx3d::mesh_draw(fx3d::mesh_data(), target.data());
+    const std::vector<uint8_t> cover = silhouette(gun(), pose);
+    int differ = 0, drawn = 0;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+      differ += (target[i] == 0) != (cover[i] == 1);
+      drawn += cover[i];
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 1000);
   }
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/frame.h"
+#include "fx2d/paint.h"
+#include "fx3d/flight_tables.h"
 #include "paint_plan.h"
 #include "paint_png.h"
 
@@ -117,6 +120,20 @@ TEST(PaintPlan, PaintsThePictureBroadStrokesFirst) {
     return sum / double(to - from);
   };
   EXPECT_GT(mean_area(0, 300), 4.0 * mean_area(rects.size() - 300, rects.size()));
+}
+
+// The show's painter, once every record has landed (8 ms per pair after a 3.2 s flight),
+// leaves exactly the canvas the planner meant, and shows it in plain grey.
+TEST(PaintPlan, TheShowsPainterLandsThePlannedCanvas) {
+  fx3d::flight_tables_init();
+  std::vector<PaintRect> rects = tools::paint_plan(test_picture(), {.candidates = 40, .refined = 1});
+  const GreyImage planned = tools::paint_result(rects, rects.size());
+  GreyImage canvas(PAINT_PIXELS, 0);
+  std::vector<uint16_t> frame(common::FRAME_PIXELS);
+  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), 8 * (3000 / 2 + 400), 0, rects);
+  EXPECT_EQ(canvas, planned);
+  for (const PaintRect& r : rects) ASSERT_EQ(r.x, fx2d::NO_RECT);
+  EXPECT_EQ(frame[100 * PAINT_WIDTH + 90], (planned[100 * PAINT_WIDTH + 90] >> 3) * 0x0841);
 }
 
 TEST(PaintPlan, AMatchedCanvasGetsOnlyHarmlessStrokes) {

@@ -104,7 +104,7 @@ TEST(PaintTable, CompiledTableKeepsTheFormAndBounds) {
 
 // The finished painting is the picture to within 4 grey levels on average, half of one step
 // of the 32 greys the frame shows, while the all-black start is 100 away. The planner reaches
-// about 2.8 here, most of it on the lines and 4-pixel squares that no stroke is small enough
+// about 2.3 here, most of it on the lines and 4-pixel squares that no stroke is small enough
 // to draw; the margin is for changes in its search. It builds up broad strokes first: after
 // a quarter of the strokes most of the error is gone, and the early strokes are far larger
 // than the late ones.

@@ -189,6 +189,53 @@ void refine(const Planner& planner, Rect& best, Score& score) {
   }
 }
 
+// The score of the smallest stroke at every place it can touch the frame, built the first
+// time the random search runs dry and kept current from then on: a stroke changes only the
+// places that overlap it, so the upkeep is small while the whole scan would not be.
+class SmallStrokes {
+ public:
+  bool ready() const { return !score_.empty(); }
+
+  void rebuild(const Planner& planner) {
+    score_.assign(std::size_t(COLUMNS) * ROWS, Score{});
+    refresh(planner, FIRST, FIRST, PAINT_X_MAX, PAINT_Y_MAX);
+  }
+
+  void update(const Planner& planner, Rect laid) {
+    if (!ready()) return;
+    refresh(planner, laid.x - PAINT_SIZE_MIN, laid.y - PAINT_SIZE_MIN, laid.x + laid.w, laid.y + laid.h);
+  }
+
+  // Replaces (best, score) with the best small stroke if that one is better.
+  void best(Rect& best, Score& score) const {
+    for (int32_t row = 0; row < ROWS; ++row) {
+      for (int32_t col = 0; col < COLUMNS; ++col) {
+        const Score& s = score_[std::size_t(row * COLUMNS + col)];
+        if (s.delta < score.delta) {
+          best = {FIRST + col, FIRST + row, PAINT_SIZE_MIN, PAINT_SIZE_MIN};
+          score = s;
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr int32_t FIRST = -PAINT_SIZE_MIN;  // leftmost (topmost) place that reaches the frame
+  static constexpr int32_t COLUMNS = PAINT_X_MAX - FIRST + 1;
+  static constexpr int32_t ROWS = PAINT_Y_MAX - FIRST + 1;
+
+  void refresh(const Planner& planner, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    for (int32_t y = std::max(y0, FIRST); y <= std::min(y1, PAINT_Y_MAX); ++y) {
+      for (int32_t x = std::max(x0, FIRST); x <= std::min(x1, PAINT_X_MAX); ++x) {
+        score_[std::size_t((y - FIRST) * COLUMNS + (x - FIRST))] =
+            planner.evaluate({x, y, PAINT_SIZE_MIN, PAINT_SIZE_MIN});
+      }
+    }
+  }
+
+  std::vector<Score> score_;
+};
+
 int32_t colour_word(int32_t grey) { return PAINT_COLOUR_TAG | grey << 16 | grey << 8 | grey; }
 
 }  // namespace
@@ -272,6 +319,7 @@ double mean_abs_diff(const GreyImage& a, const GreyImage& b) {
 std::vector<fx2d::PaintRect> paint_plan(const GreyImage& target, const PaintSearch& search) {
   assert(target.size() == PAINT_PIXELS);
   Planner planner(target);
+  SmallStrokes small;
   Generator gen{search.seed != 0 ? search.seed : 1};
   std::vector<fx2d::PaintRect> rects;
   rects.reserve(search.strokes);
@@ -304,12 +352,26 @@ std::vector<fx2d::PaintRect> paint_plan(const GreyImage& target, const PaintSear
       refine(planner, r, s);
       if (s.delta < score.delta) best = r, score = s;
     }
+    // Late in the painting the random tries can all miss the few places a small stroke
+    // still helps; from the first time that happens every place of the smallest stroke is
+    // looked at too, and the best of those refined when it beats the random search.
+    if (score.delta >= 0 && !small.ready()) small.rebuild(planner);
+    if (small.ready()) {
+      Rect r = best;
+      Score s = score;
+      small.best(r, s);
+      if (s.delta < score.delta) {
+        refine(planner, r, s);
+        best = r, score = s;
+      }
+    }
     if (score.delta >= 0) {
       // Nothing helps any more: a stroke wholly above and left of the frame changes nothing.
       rects.push_back({PAINT_X_MIN, PAINT_Y_MIN, PAINT_SIZE_MIN, PAINT_SIZE_MIN, colour_word(0), 0, 0});
       continue;
     }
     planner.lay(best, score.level);
+    small.update(planner, best);
     rects.push_back({best.x, best.y, best.w, best.h, colour_word(4 * score.level), 0, 0});
   }
   return rects;

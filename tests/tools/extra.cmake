@@ -14,3 +14,11 @@ endif()
 add_executable(soundtrack_render ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_render_main.cpp
                                  ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_sim_support.cpp)
 target_include_directories(soundtrack_render PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
+
+# The mesh and painting generators' pure code, registered by their tool folders
+# (VK_TOOL_LIBRARIES), and the generated painting table as the programs get it.
+get_property(tool_libraries GLOBAL PROPERTY VK_TOOL_LIBRARIES)
+target_link_libraries(tools_tests PRIVATE ${tool_libraries})
+if(TARGET vk_paint_data)
+  target_link_libraries(tools_tests PRIVATE vk_paint_data)
+endif()

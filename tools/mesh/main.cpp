@@ -1,0 +1,78 @@
+// make_gun_mesh OUT.bare [PREVIEW.png]: writes the show's mesh file and, if asked, a sheet of
+// silhouettes as the object scene shows them (for review only; the show never reads it).
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "gun_mesh.h"
+#include "mesh_raster.h"
+
+namespace {
+
+bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Four columns by three rows of 320 x 240 views: the turn about Y as it runs during the
+// scene (one radian per second), then two closer views with the late turn about Z.
+bool write_preview(const char* path, const tools::Mesh& mesh) {
+  constexpr int columns = 4, rows = 3;
+  constexpr int sheet_w = columns * tools::VIEW_WIDTH, sheet_h = rows * tools::VIEW_HEIGHT;
+  const tools::MeshPose poses[columns * rows] = {
+      {.turn_y_rad = 0.0f},  {.turn_y_rad = 0.4f},  {.turn_y_rad = 0.8f},  {.turn_y_rad = 1.2f},
+      {.turn_y_rad = 1.57f}, {.turn_y_rad = 2.0f},  {.turn_y_rad = 2.5f},  {.turn_y_rad = 3.14f},
+      {.turn_y_rad = 3.8f},  {.turn_y_rad = 4.6f},
+      {.y = -0.8f, .z = -12.0f, .turn_y_rad = 5.3f, .turn_z_rad = 0.3f},
+      {.y = -2.0f, .z = -18.0f, .turn_y_rad = 6.0f, .turn_z_rad = 1.5f},
+  };
+  std::vector<uint8_t> sheet(std::size_t(sheet_w) * sheet_h * 3);
+  for (int panel = 0; panel < columns * rows; ++panel) {
+    std::vector<uint8_t> cover(tools::VIEW_PIXELS, 0);
+    tools::mesh_silhouette(mesh, poses[panel], std::span<uint8_t, tools::VIEW_PIXELS>(cover));
+    const int ox = (panel % columns) * tools::VIEW_WIDTH, oy = (panel / columns) * tools::VIEW_HEIGHT;
+    for (int y = 0; y < tools::VIEW_HEIGHT; ++y) {
+      for (int x = 0; x < tools::VIEW_WIDTH; ++x) {
+        const bool edge = x == 0 || y == 0;
+        const uint8_t v = edge ? 90 : cover[std::size_t(y * tools::VIEW_WIDTH + x)] ? 0 : uint8_t(200 + y / 8);
+        uint8_t* px = &sheet[(std::size_t(oy + y) * sheet_w + ox + x) * 3];
+        px[0] = px[1] = px[2] = v;
+      }
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = sheet_w;
+  image.height = sheet_h;
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path, 0, sheet.data(), sheet_w * 3, nullptr) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: %s OUT.bare [PREVIEW.png]\n", argv[0]);
+    return 2;
+  }
+  const tools::Mesh mesh = tools::gun_mesh();
+  const std::vector<uint8_t> bytes = tools::mesh_file_bytes(mesh);
+  if (bytes.size() > 4 * tools::MESH_MAX_WORDS || mesh.vertices.size() > tools::MESH_MAX_VERTICES) {
+    std::fprintf(stderr, "mesh too big: %zu vertices, %zu bytes\n", mesh.vertices.size(), bytes.size());
+    return 1;
+  }
+  if (!write_file(argv[1], bytes)) {
+    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  if (argc == 3 && !write_preview(argv[2], mesh)) {
+    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    return 1;
+  }
+  std::printf("%s: %zu vertices, %zu faces, %zu words\n", argv[1], mesh.vertices.size(), mesh.faces.size(),
+              bytes.size() / 4);
+  return 0;
+}

@@ -1,0 +1,94 @@
+// make_paint_table (PICTURE.png | --synthetic) OUT.cpp [PREVIEW.png]: plans the painting
+// scene's strokes from the picture's grey and writes them as the C++ source of
+// fx2d::paint_rect_table; the preview shows the target next to the painting at three stages.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "paint_plan.h"
+#include "paint_png.h"
+
+namespace {
+
+bool read_file(const char* path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool write_file(const char* path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out.flush());
+}
+
+// Two by two: the target, the painting after a quarter and after half of the strokes, and
+// the finished painting, each grey shown with the five bits the show's frame keeps.
+std::vector<uint8_t> preview_png(const tools::GreyImage& target, const std::vector<fx2d::PaintRect>& rects) {
+  constexpr int w = 2 * tools::PAINT_WIDTH, h = 2 * tools::PAINT_HEIGHT;
+  const tools::GreyImage panels[4] = {target, tools::paint_result(rects, rects.size() / 4),
+                                      tools::paint_result(rects, rects.size() / 2),
+                                      tools::paint_result(rects, rects.size())};
+  std::vector<uint8_t> rgb(std::size_t(w) * h * 3);
+  for (int i = 0; i < 4; ++i) {
+    const int ox = (i % 2) * tools::PAINT_WIDTH, oy = (i / 2) * tools::PAINT_HEIGHT;
+    for (int y = 0; y < tools::PAINT_HEIGHT; ++y) {
+      for (int x = 0; x < tools::PAINT_WIDTH; ++x) {
+        const int five = panels[i][std::size_t(y * tools::PAINT_WIDTH + x)] >> 3;
+        uint8_t* px = &rgb[(std::size_t(oy + y) * w + std::size_t(ox + x)) * 3];
+        px[0] = px[1] = px[2] = uint8_t(five * 255 / 31);
+      }
+    }
+  }
+  return tools::png_encode_rgb(rgb, w, h);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: %s (PICTURE.png | --synthetic) OUT.cpp [PREVIEW.png]\n", argv[0]);
+    return 2;
+  }
+  const std::string source = argv[1];
+  tools::GreyImage target;
+  std::string origin;
+  if (source == "--synthetic") {
+    target = tools::synthetic_picture();
+    origin = "the built-in stand-in picture";
+  } else {
+    std::vector<uint8_t> file;
+    if (!read_file(argv[1], file)) {
+      std::fprintf(stderr, "cannot read %s\n", argv[1]);
+      return 1;
+    }
+    tools::RgbaImage picture;
+    std::string error;
+    if (!tools::png_decode_rgba(file, picture, error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+      return 1;
+    }
+    if (picture.width != tools::PAINT_WIDTH || picture.height != tools::PAINT_HEIGHT) {
+      std::fprintf(stderr, "%s: %d x %d, sampled to 320 x 240\n", argv[1], picture.width, picture.height);
+    }
+    target = tools::grey_from_rgba(picture.pixels, picture.width, picture.height);
+    origin = source.substr(source.find_last_of('/') + 1);
+  }
+
+  const std::vector<fx2d::PaintRect> rects = tools::paint_plan(target);
+  const std::string code = tools::paint_table_source(rects, origin);
+  if (!write_file(argv[2], std::span(reinterpret_cast<const uint8_t*>(code.data()), code.size()))) {
+    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    return 1;
+  }
+  if (argc == 4 && !write_file(argv[3], preview_png(target, rects))) {
+    std::fprintf(stderr, "cannot write %s\n", argv[3]);
+    return 1;
+  }
+  std::printf("%s: %zu strokes from %s, mean absolute difference %.2f grey levels\n", argv[2], rects.size(),
+              origin.c_str(), tools::mean_abs_diff(tools::paint_result(rects, rects.size()), target));
+  return 0;
+}

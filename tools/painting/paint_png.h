@@ -1,0 +1,23 @@
+// PNG in and out for the painting tool, on bytes in memory (libpng's simplified interface).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // 4 bytes per pixel (red, green, blue, alpha), rows packed
+};
+
+// Decodes any PNG into 8-bit RGBA. Returns false with a short reason in `error` on failure.
+bool png_decode_rgba(std::span<const uint8_t> file, RgbaImage& out, std::string& error);
+
+// Encodes `width` x `height` RGB pixels (3 bytes each, rows packed); empty on failure.
+std::vector<uint8_t> png_encode_rgb(std::span<const uint8_t> rgb, int width, int height);
+
+}  // namespace tools

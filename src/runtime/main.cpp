@@ -1,2 +1,93 @@
+// The programs' whole life: load every asset before any device is opened, bring up the
+// clock, SDL, the screen and the music, play the show until it ends, hand the handheld
+// back to its menu. The build settings pick the screen and the starting volume.
+#include <SDL.h>
+
 #include <cstdio>
-int main() { return 0; }
+#include <string>
+
+#include "common/clock.h"
+#include "fx2d/paint_table.h"
+#include "music/audio_sdl.h"
+#include "music/music.h"
+#include "runtime/build_settings.h"
+#include "runtime/frame_loop.h"
+#include "runtime/handheld.h"
+#include "runtime/host_sdl.h"
+#include "runtime/show_data.h"
+#include "runtime/timeline.h"
+#include "runtime/window_choice.h"
+
+namespace {
+
+constexpr uint32_t CPU_CLOCK_MHZ = 230;
+constexpr int AUDIO_RATE = 44100;
+constexpr int AUDIO_FRAMES = 256;
+constexpr int TICKS_PER_SECOND = 50;
+constexpr int32_t LOW_VOLUME = 3;
+
+runtime::ShowData show_data;
+runtime::Show show;
+runtime::FrameLoopState loop_state;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace runtime;
+
+  timeline_init(show, show_data, fx2d::paint_rect_table);
+
+  const LoadResult loaded = load_show_data(show_data, "data");
+  switch (loaded.status) {
+    case LoadStatus::ok: break;
+    case LoadStatus::picture_failed:
+      std::printf("Couldn't open pic: %s", loaded.name.c_str());
+      std::fflush(stdout);
+      return 1;
+    case LoadStatus::mesh_refused:
+      std::fprintf(stderr, "data/gun.bare: %s\n", loaded.reason.c_str());
+      return 1;
+    case LoadStatus::mesh_missing:
+    case LoadStatus::module_missing:
+      return 1;
+  }
+
+  const bool windowed = wants_window(argc, argv);
+  set_cpu_clock(CPU_CLOCK_MHZ);
+
+  static SdlHost host(screen_640x480);
+  std::string error;
+  if (!host.open(windowed, error)) {
+    std::fprintf(stderr, "vorlakine: %s\n", error.c_str());
+    SDL_Quit();
+    return 1;
+  }
+
+  const int32_t first_reading = mixer_get_volume();
+  const int32_t second_reading = mixer_get_volume();
+  if constexpr (low_start_volume) {
+    mixer_set_volume(LOW_VOLUME, LOW_VOLUME);
+    loop_state.input.volume_left = LOW_VOLUME;
+    loop_state.input.volume_right = LOW_VOLUME;
+  } else {
+    loop_state.input.volume_left = first_reading & 0xFF;
+    loop_state.input.volume_right = second_reading >> 8;
+  }
+
+  // A missing audio device or a rejected module leaves the show silent on position 0;
+  // the music layer makes sure nothing unbound is called.
+  music::music_open(AUDIO_RATE, AUDIO_FRAMES);
+  music::music_load(show_data.module_image.data(), show_data.module_size);
+  prepare_work_buffers(show_data);
+  music::music_start(TICKS_PER_SECOND);
+
+  // −1 (no position yet) is the largest unsigned value: wait until the clock reports one.
+  music::music_frame_sync(host);
+  while (uint32_t(music::song_position()) > 100u) music::music_frame_sync(host);
+
+  run_frame_loop(host, show, loop_state);
+
+  SDL_Quit();
+  return_to_menu();
+  return 0;
+}

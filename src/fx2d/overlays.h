@@ -1,0 +1,42 @@
+// Pictures laid over the scene at fixed song positions, coming and going by a random-row
+// dissolve. Time comes from the clock seam; no SDL here.
+#pragma once
+
+#include <cstdint>
+
+#include "common/clock.h"
+#include "common/frame.h"
+#include "common/picture.h"
+
+namespace fx2d {
+
+// One timed overlay. The timers live in the entry and only grow; an entry plays once.
+struct OverlayEntry {
+  int32_t start_pos;    // first song position at which the entry is active
+  int32_t fade_in_ms;   // length of the dissolve-in
+  int32_t shown_ms;     // ms accumulated while active; 0 at start
+  int32_t end_pos;      // song position from which the dissolve-out runs
+  int32_t fade_out_ms;  // length of the dissolve-out; 1 makes the picture vanish at end_pos
+  int32_t fading_ms;    // ms accumulated since end_pos was reached; 0 at start
+  const common::Picture* picture;  // converted RGB565, 320 wide (pitch 320); null ends the schedule
+  int32_t x0, y0;       // first column and row of the shown rectangle
+  int32_t x1, y1;       // last column and row, inclusive
+};
+
+// Walks `schedule` up to the entry whose picture is null and draws every active entry over
+// `frame`, later entries over earlier ones. dt is clock.ticks_ms() now minus the tick count
+// stored at the end of the previous call; song positions are compared as unsigned numbers
+// (so -1, "no position yet", is above every entry). An entry is active from start_pos on;
+// from end_pos on its fading_ms grows too, and once fading_ms reaches fade_out_ms it is
+// finished. Each drawn row of an active entry is kept with probability about
+// shown_ms / fade_in_ms while fading in and 1 - fading_ms / fade_out_ms while fading out
+// (common::rng_next() draws, none once a fade is over); only PIXEL_OPAQUE pixels of the
+// row are written. The rectangle is clipped to the frame and to the rows the picture's
+// buffer holds (pixel_bytes); a picture narrower than 320 is not drawn. At the end the
+// clock is read afresh, so the time spent here does not count in the next dt.
+void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, int32_t song_position, common::Clock& clock);
+
+// Sets the stored tick count of the previous call back to 0, as at program start.
+void overlays_reset();
+
+}  // namespace fx2d

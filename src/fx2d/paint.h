@@ -1,0 +1,38 @@
+// The rectangle painting: grey rectangles fly in along the spiral, land on an 8-bit canvas
+// and stay there; the canvas is shown through a palette chosen per screen row. Reads the
+// flight tables, which fx3d::flight_tables_init must have built. No SDL here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/frame.h"
+#include "fx2d/paint_table.h"
+
+namespace fx2d {
+
+// One frame of the painting. canvas is 320 x 240 grey bytes that persist across frames;
+// elapsed is the milliseconds since the scene's first frame (>= 0), phase the tint phase
+// (>= 0). Record i flies at depth step i / 2 - elapsed / 8 + 400 and lands once the step
+// reaches 0: it is blended into the canvas once and its x becomes NO_RECT. Records at steps
+// 1..511 are drawn over a copy of the canvas; the result, through the palettes, fills
+// destination.
+void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
+                 std::span<PaintRect> rects);
+
+// destination = source (320 x 240 grey bytes) through palette palette_wave[(phase + row) % 2048]
+// on each row. Phase 0 shows plain grey on every row.
+void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase);
+
+// Moves every canvas byte of the inclusive rectangle (x0, y0)-(x1, y1), clipped to the frame,
+// a quarter of the way toward grey: v = (grey >> 2) + ((3 * v) >> 2). Empty after clipping
+// (x1 < x0 or y1 < y0) changes nothing.
+void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t grey);
+
+// Column v seen at depth step s: scaled about column 160 by depth_scale[s], the product
+// formed exactly and shifted (rounding toward minus infinity). NO_RECT when s is outside 0..511.
+int32_t project_x(int32_t v, int32_t s);
+// The same for row v, about row 120.
+int32_t project_y(int32_t v, int32_t s);
+
+}  // namespace fx2d

@@ -1,0 +1,120 @@
+// Fade and sparks. Integer arithmetic only; every right shift here is arithmetic (floor), so
+// negative velocities never decay to 0: with a turn they settle at a few dozen 1/1024 pixel,
+// and a spark left alone for a thousand calls or more can creep past the left or top edge.
+#include "fx2d/sparks.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "common/rng.h"
+
+namespace fx2d {
+namespace {
+
+using common::FRAME_HEIGHT;
+using common::FRAME_WIDTH;
+
+SparkField field_state;
+
+constexpr int32_t FP10_ONE = 1024;
+constexpr int32_t DAMPING = 1010;           // per call, out of 1024
+constexpr int32_t SPAWN_X = 75 * FP10_ONE;  // column 75.0
+constexpr int32_t SPAWN_Y = 150 * FP10_ONE;
+// Drawn only while the plus stays inside the frame: columns 0..318, rows 1..238.
+constexpr int32_t DRAW_MAX_X = (FRAME_WIDTH - 1) * FP10_ONE - 1;   // 326655
+constexpr int32_t DRAW_MIN_Y = 1 * FP10_ONE;
+constexpr int32_t DRAW_END_Y = (FRAME_HEIGHT - 1) * FP10_ONE;      // 244736
+
+constexpr uint16_t RED_MASK = 0xF800;
+constexpr uint16_t GREEN_MASK = 0x07C0;  // upper five green bits; bit 5 is the opacity bit
+constexpr uint16_t BLUE_MASK = 0x001F;
+
+// One step per channel toward g, only upward. A step is taken only while its field is below
+// g's, so it never carries into the next field and the three tests are independent: the
+// branch-free sum equals testing green and blue after the red step. Equal pixels come out
+// unchanged, which lets the row loop run without the equality test and vectorise.
+inline uint16_t fade_pixel(uint16_t w, uint16_t g) {
+  const uint16_t red_step = (w & RED_MASK) < (g & RED_MASK) ? 0x0800 : 0;
+  const uint16_t green_step = (w & GREEN_MASK) < (g & GREEN_MASK) ? 0x0040 : 0;
+  const uint16_t blue_step = (w & BLUE_MASK) < (g & BLUE_MASK) ? 0x0001 : 0;
+  return uint16_t(w + red_step + green_step + blue_step);
+}
+
+void fade(common::FrameBuffer work, const uint16_t* target) {
+  for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
+    uint16_t* row = work.data() + y * FRAME_WIDTH;
+    const uint16_t* goal = target + y * FRAME_WIDTH;
+    for (int32_t x = FADE_LEFT_COLUMN; x < FRAME_WIDTH; ++x) row[x] = fade_pixel(row[x], goal[x]);
+  }
+}
+
+}  // namespace
+
+void plus_blend(common::FrameBuffer frame, int32_t index, uint16_t colour) {
+  assert(index >= FRAME_WIDTH && index < FRAME_WIDTH * (FRAME_HEIGHT - 1));
+  const uint16_t half = common::rgb565_halve(colour);
+  frame[index] = colour;
+  for (int32_t n : {index + 1, index - 1, index - FRAME_WIDTH, index + FRAME_WIDTH}) {
+    frame[n] = uint16_t(half + common::rgb565_halve(frame[n]));
+  }
+}
+
+Spark spark_spawn() {
+  Spark s{};
+  s.x = SPAWN_X;
+  s.y = (common::rng_next() % 30) * FP10_ONE + SPAWN_Y;
+  s.vx = (common::rng_next() % 5100) / 4 + 2400;
+  s.vy = -600 - (common::rng_next() % 5100) / 8;
+  s.turn_left = common::rng_next() % 2;
+  s.turn = (common::rng_next() % 10240) / 40 + 10;
+  return s;
+}
+
+void spark_move(Spark& s) {
+  const int32_t vx1 = (DAMPING * s.vx) >> 10;
+  const int32_t vy1 = (DAMPING * s.vy) >> 10;
+  s.x += s.vx;
+  s.y += s.vy;
+  const int32_t a = (s.turn * 90) >> 10;
+  // The factor is negated before the product is shifted: (-a * v) >> 10 and -((a * v) >> 10)
+  // differ by one whenever the product is not a multiple of 1024.
+  if (s.turn_left != 0) {
+    s.vx = vx1 + ((a * vy1) >> 10);
+    s.vy = vy1 + (((-a) * vx1) >> 10);
+  } else {
+    s.vx = vx1 + (((-a) * vy1) >> 10);
+    s.vy = vy1 + ((a * vx1) >> 10);
+  }
+}
+
+void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
+                     int32_t mode) {
+  assert(target != nullptr);
+  assert(count <= SPARK_COUNT);
+  if (mode != SPARKS_MODE_NO_FADE) fade(work, target);
+
+  if (field.spawn_pending != 0 || mode == SPARKS_MODE_RESPAWN) {
+    for (Spark& s : field.sparks) s = spark_spawn();
+    field.spawn_pending = 0;
+  }
+
+  // Protects the spark array from a count above its size.
+  const int32_t moving = std::min(count, SPARK_COUNT);
+  for (int32_t k = 0; k < moving; ++k) {
+    Spark& s = field.sparks[k];
+    spark_move(s);
+    // A spark left of column 0 is not drawn: its index would wrap into the row above, and
+    // near the top of the frame its plus would reach outside the buffer.
+    if (s.x >= 0 && s.x <= DRAW_MAX_X && s.y >= DRAW_MIN_Y && s.y < DRAW_END_Y) {
+      plus_blend(work, (s.y >> 10) * FRAME_WIDTH + (s.x >> 10), 0);
+    }
+  }
+}
+
+void fade_and_sparks(common::FrameBuffer work, const uint16_t* target, int32_t count, int32_t mode) {
+  fade_and_sparks(field_state, work, target, count, mode);
+}
+
+void sparks_reset() { field_state = SparkField{}; }
+
+}  // namespace fx2d

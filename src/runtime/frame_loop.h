@@ -1,0 +1,36 @@
+// The program's only loop after start-up: sync with the music, draw the scene, fast-forward,
+// input, overlays, old film, present. Runs the same on SDL and on a virtual host.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/host.h"
+#include "runtime/input.h"
+#include "runtime/timeline.h"
+
+namespace runtime {
+
+// The last song position that is drawn normally; the first frame above it is the last.
+inline constexpr int32_t LAST_POSITION = 1362;
+// Bytes of music one fast-forward step mixes without output: a quarter of a second.
+inline constexpr int FAST_FORWARD_BYTES = 44100;
+
+struct FrameLoopState {
+  int32_t frame_ticks = 0;
+  int32_t ff_last_step = 0;  // frame_ticks / 10 at the last fast-forward check that skipped
+  InputState input;
+  int32_t position = -1;      // the song position the last frame showed
+  Scene scene = Scene::none;  // and the scene that drew it
+};
+
+// The fast-forward rule: while space is held, one skip per 10 ms step of the frame time,
+// never two in the same step. Updates ff_last_step when it says yes.
+bool fast_forward_due(FrameLoopState& state);
+
+// One frame. Returns false after the frame in which the show ends (quit or song end).
+bool run_frame(Host& host, Show& show, FrameLoopState& state);
+
+// Frames until the show ends.
+void run_frame_loop(Host& host, Show& show, FrameLoopState& state);
+
+}  // namespace runtime

@@ -1,0 +1,48 @@
+// The host of the three programs: SDL's screen, timer, audio lock and event queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/host.h"
+#include "runtime/input.h"
+
+struct SDL_Surface;
+
+namespace runtime {
+
+// Drains SDL's event queue into the input state; button presses write the volume through
+// `write_volume`. A Ctrl+C or SIGTERM received since the last call also asks to quit.
+void handle_sdl_events(InputState& state, VolumeWriter write_volume);
+
+// Replaces SDL's own SIGINT/SIGTERM handling (which turns both into the window-close
+// request that the show ignores) so that either ends the show like escape does.
+void install_interrupt_handlers();
+
+class SdlHost final : public Host {
+ public:
+  // The programs pass their build setting: a 640 x 480 screen with the frame in its
+  // middle, or a 320 x 240 screen drawn into directly.
+  explicit SdlHost(bool screen_640x480) : screen_640x480_(screen_640x480) {}
+
+  // SDL_Init, the screen of this build, cursor, caption and joystick. On failure returns
+  // false with a message naming SDL's error; nothing has been drawn.
+  bool open(bool windowed, std::string& error);
+
+  uint32_t ticks_ms() override;
+  void lock_audio() override;
+  void unlock_audio() override;
+  common::FrameBuffer lock_frame() override;
+  void present() override;
+  void handle_events(InputState& state) override;
+
+ private:
+  bool screen_640x480_;
+  SDL_Surface* screen_ = nullptr;
+  SDL_Surface* draw_surface_ = nullptr;
+  // Drawn into instead of the surface when the surface's rows are not 640 bytes apart.
+  alignas(8) uint16_t shadow_[common::FRAME_PIXELS] = {};
+  bool draw_direct_ = false;
+};
+
+}  // namespace runtime

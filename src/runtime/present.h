@@ -1,0 +1,25 @@
+// Frame copies of the presentation step, on plain memory so they can be tested without a
+// display. No SDL here.
+#pragma once
+
+#include <cstdint>
+
+#include "common/frame.h"
+
+namespace runtime {
+
+inline constexpr int SCREEN640_WIDTH = 640;
+inline constexpr int SCREEN640_HEIGHT = 480;
+inline constexpr int CENTRED_TOP = 120;   // frame row 0 on screen row 120
+inline constexpr int CENTRED_LEFT = 160;  // frame column 0 on screen column 160
+
+// Copies the frame row by row to `dst`, whose rows are `dst_pitch_bytes` apart, with the
+// frame's top-left pixel at (left, top) of the destination.
+void copy_frame_rows(common::ConstFrameBuffer frame, uint8_t* dst, int32_t dst_pitch_bytes, int left, int top);
+
+// The 640 x 480 build: the frame in the middle of the screen, the border untouched.
+inline void present_centred(common::ConstFrameBuffer frame, uint8_t* screen, int32_t screen_pitch_bytes) {
+  copy_frame_rows(frame, screen, screen_pitch_bytes, CENTRED_LEFT, CENTRED_TOP);
+}
+
+}  // namespace runtime

@@ -1,0 +1,56 @@
+// Everything start-up reads from data/ and the work buffers the scenes share. One instance
+// lives for the whole run (static storage in the program); nothing here is freed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/frame.h"
+#include "common/picture.h"
+
+namespace runtime {
+
+inline constexpr int PICTURE_COUNT = 16;
+inline constexpr std::size_t MODULE_IMAGE_BYTES = 1000000;
+inline constexpr std::size_t MESH_FILE_BYTES = 10000;
+
+// Picture indexes the timeline refers to.
+enum PictureIndex : int {
+  PIC_CIRCLE32 = 0, PIC_CIRCLE34 = 1, PIC_HEART = 2, PIC_DOLMAVEK = 3, PIC_TIRNOSKEL = 4,
+  PIC_PASHMADUR = 5, PIC_TOWERS = 6, PIC_STARA_ARGB = 7, PIC_GRINGOT = 8, PIC_RAVINEL = 9,
+  PIC_ULVENNIKA = 10, PIC_LUOT = 11, PIC_GREETZ = 12, PIC_NOISE = 13, PIC_WHITENOISE = 14,
+  PIC_STARA = 15,
+};
+
+struct ShowData {
+  std::array<common::Picture, PICTURE_COUNT> pictures;
+  // The module file exactly as read; the music keeps pointers into it and rewrites its
+  // patterns in place. Bytes beyond the file stay zero.
+  std::array<uint8_t, MODULE_IMAGE_BYTES> module_image{};
+  std::size_t module_size = 0;
+  // Work frames lent to the scenes: 16-bit frames in their first half or 32-bit pixels.
+  common::WorkBuffer fx_canvas{};
+  common::WorkBuffer branch_canvas{};
+  common::WorkBuffer paint_canvas{};
+};
+
+enum class LoadStatus { ok, picture_failed, mesh_missing, mesh_refused, module_missing };
+
+struct LoadResult {
+  LoadStatus status = LoadStatus::ok;
+  std::string name;    // the picture's bare file name, when a picture failed
+  std::string reason;  // why, where there is more to say than the name
+};
+
+// Start-up's loading steps, in their order: the sixteen pictures (loaded, checked against
+// what the show reads of them, converted), the mesh, the halftone and flight tables, the
+// module. Stops at the first failure. `data_dir` is the folder holding the files ("data").
+LoadResult load_show_data(ShowData& data, const std::string& data_dir);
+
+// Start-up step 13: the white noise into the two work frames that start from it, and a
+// black painting canvas.
+void prepare_work_buffers(ShowData& data);
+
+}  // namespace runtime

@@ -1,0 +1,219 @@
+// The show itself: which scene draws at which song position, and how each scene turns the
+// frame time and the times at which given positions were heard into its effects' inputs.
+#include "runtime/timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fx2d/blit.h"
+#include "fx2d/branches.h"
+#include "fx2d/paint.h"
+#include "fx2d/sparks.h"
+#include "fx3d/halftone.h"
+#include "fx3d/matrix.h"
+#include "fx3d/mesh.h"
+#include "music/music.h"
+
+namespace runtime {
+namespace {
+
+using common::FRAME_BYTES;
+using common::FRAME_HEIGHT;
+using common::FRAME_WIDTH;
+
+constexpr int32_t SPARK_COUNT = 25;
+constexpr int32_t SPRITE_W = 74, SPRITE_H = 68;
+constexpr int32_t GREET_W = 105, GREET_H = 22, GREET_WIDE_W = 160;
+constexpr int32_t BRANCH_PERIOD_MS = 25;
+
+struct SpriteMark {
+  int32_t position;
+  int32_t x;
+  int32_t y;
+};
+constexpr SpriteMark sprite_marks[] = {{304, 224, 173}, {336, 136, 12}, {404, 128, 167}, {436, 237, 73}};
+
+struct OverlayRow {
+  int32_t start_pos, fade_in_ms, end_pos, fade_out_ms;
+  PictureIndex picture;
+  int32_t x0, x1, y0, y1;
+};
+constexpr OverlayRow overlay_rows[OVERLAY_ENTRIES] = {
+    {100, 200, 148, 1500, PIC_GRINGOT, 0, 319, 53, 183},
+    {200, 200, 248, 1500, PIC_RAVINEL, 0, 319, 42, 196},
+    {260, 500, 300, 1, PIC_WHITENOISE, 0, 319, 0, 239},
+    {300, 200, 448, 1500, PIC_PASHMADUR, 0, 93, 83, 239},
+    {452, 2000, 500, 500, PIC_NOISE, 0, 319, 0, 239},
+    {500, 1500, 700, 1, PIC_TIRNOSKEL, 215, 319, 18, 239},
+    {652, 2000, 700, 500, PIC_NOISE, 0, 319, 0, 239},
+    {1000, 1500, 1060, 500, PIC_ULVENNIKA, 0, 133, 8, 239},
+    {1100, 500, 1132, 1500, PIC_ULVENNIKA, 0, 133, 8, 239},
+    {1200, 200, 1340, 1, PIC_DOLMAVEK, 208, 319, 70, 239},
+    {1324, 800, 1340, 1, PIC_WHITENOISE, 0, 319, 0, 239},
+    {1344, 4400, 1400, 1, PIC_NOISE, 0, 319, 0, 239},
+};
+
+uint16_t* work16(common::WorkBuffer& buffer) { return reinterpret_cast<uint16_t*>(buffer); }
+
+// ---- 300..499: sparks over the white noise, four sprites on their beats ----
+void spark_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
+  ShowData& data = *show.data;
+  SceneState& s = show.scene;
+  s.branch_time = t;
+  // On rows 0 and 32 the flag alternates frame by frame while the row lasts.
+  s.beat_flag = (p % 100) % 32 == 0 ? 1 - s.beat_flag : 0;
+  s.step_counter = s.step_counter == 7 ? 0 : s.step_counter + 1;
+  const int32_t mode = s.beat_flag == 1 ? 1 : (s.step_counter == 0 ? 0 : -1);
+  fx2d::fade_and_sparks(common::as_frame(data.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(), SPARK_COUNT, mode);
+  std::memcpy(frame.data(), data.fx_canvas, FRAME_BYTES);
+  for (const SpriteMark& m : sprite_marks)
+    if (p >= uint32_t(m.position))
+      fx2d::blit_masked(frame, data.pictures[PIC_LUOT].rgb565(), m.x, m.y, SPRITE_W, SPRITE_H);
+}
+
+// ---- 500..699: circle tiles, greetings accumulating ----
+void tile_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
+  ShowData& data = *show.data;
+  draw_circle_tiles(frame, data.pictures[PIC_CIRCLE32], data.pictures[PIC_CIRCLE34], t);
+  const uint16_t* greetz = data.pictures[PIC_GREETZ].rgb565();
+  for (std::size_t i = 0; i < greet_marks.size(); ++i) {
+    const GreetMark& g = greet_marks[i];
+    if (p < uint32_t(g.position)) continue;
+    const int32_t w = i + 1 < greet_marks.size() ? GREET_W : GREET_WIDE_W;
+    fx2d::blit_masked(frame, greetz, g.x, g.y, w, GREET_H);
+  }
+}
+
+// ---- 700..899: the rectangle painting ----
+void painting_scene(Show& show, common::FrameBuffer frame, int32_t t, common::Clock& clock) {
+  SceneState& s = show.scene;
+  int32_t elapsed = 0;
+  if (s.paint_start_time == -1)
+    s.paint_start_time = t;
+  else
+    elapsed = t - s.paint_start_time;
+  const int32_t t832 = music::row_start_time(clock, 832);
+  const int32_t phase = t >= t832 ? (t - t832) / 10 : 0;
+  fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.data->paint_canvas), elapsed, phase, show.paint_rects);
+}
+
+// Precision of the object's path as the show was tuned: products of the integer times in
+// double precision, rounded to single; subtractions in double on that single value,
+// rounded to single again.
+float times_then_minus(int32_t d, double factor, double minus) {
+  const float product = float(double(d) * factor);
+  return float(double(product) - minus);
+}
+
+// ---- 1000..1199: the object cut into the colour picture, shown as halftone dots ----
+void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {
+  ShowData& data = *show.data;
+  const int32_t d0 = t - music::row_start_time(clock, 1000);
+  const int32_t d1 = t - music::row_start_time(clock, 1100);
+  const int32_t d2 = t - music::row_start_time(clock, 1148);
+
+  std::memcpy(data.fx_canvas, data.pictures[PIC_STARA_ARGB].pixels, sizeof data.fx_canvas);
+  std::memset(frame.data(), 0, FRAME_BYTES);
+
+  const ObjectPlace place = object_place(p, d0, d1, d2);
+  fx3d::matrix_reset();
+  fx3d::matrix_translate(1.5f, place.y, place.z);
+  fx3d::matrix_rotate_y(float(t) * 0.001f);
+  if (p >= 1148) fx3d::matrix_rotate_z(float(d2) * 0.005f);
+  fx3d::mesh_draw(fx3d::mesh_data(), data.fx_canvas);
+
+  const float k = p <= 1099 ? 100.0f : 120.0f;
+  const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);
+  fx3d::halftone_draw(frame, data.fx_canvas, gain);
+
+  if (p >= 1148) {
+    // The white noise slides in from the left edge, one column per 5 ms.
+    const int32_t w = noise_slide_width(d2);
+    const uint16_t* noise = data.pictures[PIC_WHITENOISE].rgb565();
+    for (int r = 0; r < FRAME_HEIGHT; ++r)
+      std::memcpy(frame.data() + r * FRAME_WIDTH, noise + r * FRAME_WIDTH + (FRAME_WIDTH - w),
+                  std::size_t(w) * sizeof(uint16_t));
+  }
+}
+
+// ---- 1200 and on: branches, then the last image in dots ----
+void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {
+  ShowData& data = *show.data;
+  SceneState& s = show.scene;
+  if (uint32_t(t - s.branch_time) > uint32_t(BRANCH_PERIOD_MS)) {
+    fx2d::grow_branches(common::as_frame(data.branch_canvas), data.pictures[PIC_HEART]);
+    s.branch_time = t;
+  }
+  if (p <= 1339) {
+    std::memcpy(frame.data(), data.branch_canvas, FRAME_BYTES);
+    return;
+  }
+  std::memcpy(frame.data(), data.pictures[PIC_NOISE].pixels, FRAME_BYTES);
+  const int32_t since = t - music::row_start_time(clock, 1340);
+  const int32_t gain = int32_t(std::cos(float(since) * 0.001f) * 130.0f + 130.0f);
+  fx3d::halftone_draw(frame, data.pictures[PIC_STARA_ARGB].argb32(), gain);
+}
+
+}  // namespace
+
+float bounce_height(int32_t d1) {
+  const float u = float(d1) * 0.001f + 1.0f;
+  const float a = float(double(4.0f / ((u * u) * (u * u))) - 0.05);
+  return a < 0.0f ? 0.0f : a;
+}
+
+ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2) {
+  if (p <= 1031) return {times_then_minus(1000 - std::min(d0, 1000), -0.01, 0.3), -20.0f};  // rises from −10.3
+  if (p <= 1099) return {float(-0.3), -20.0f};
+  if (p <= 1147) {
+    const float bounce = bounce_height(d1) * std::sin(float(double(d1) * 0.02));
+    return {float(double(bounce) - 0.3), -20.0f};
+  }
+  return {times_then_minus(d2, -0.01, 0.3), times_then_minus(d1, -0.002, 7.0)};
+}
+
+int32_t noise_slide_width(int32_t d2) { return std::clamp(d2 / 5, 0, FRAME_WIDTH); }
+
+Scene scene_for_position(int32_t position) {
+  const uint32_t p = uint32_t(position);
+  if (p <= 299) return Scene::towers;
+  if (p <= 499) return Scene::sparks;
+  if (p <= 699) return Scene::tiles;
+  if (p <= 899) return Scene::painting;
+  if (p <= 999) return Scene::crossfade;
+  if (p <= 1199) return Scene::object;
+  return p <= 1339 ? Scene::branches : Scene::last_image;
+}
+
+void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_rects) {
+  show.data = &data;
+  show.paint_rects = paint_rects;
+  show.scene = SceneState{};
+  for (std::size_t i = 0; i < OVERLAY_ENTRIES; ++i) {
+    const OverlayRow& r = overlay_rows[i];
+    show.overlay_schedule[i] = fx2d::OverlayEntry{r.start_pos, r.fade_in_ms, 0, r.end_pos, r.fade_out_ms, 0,
+                                                  &data.pictures[std::size_t(r.picture)], r.x0, r.y0, r.x1, r.y1};
+  }
+  // The terminator: no picture, and the whole frame as its rectangle.
+  show.overlay_schedule[OVERLAY_ENTRIES] = fx2d::OverlayEntry{0, 0, 0, 0, 0, 0, nullptr, 0, 0, 319, 239};
+}
+
+Scene draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock) {
+  const uint32_t p = uint32_t(position);
+  const Scene scene = scene_for_position(position);
+  switch (scene) {
+    case Scene::towers: draw_towers(frame, show.data->pictures[PIC_TOWERS].rgb565(), t); break;
+    case Scene::sparks: spark_scene(show, frame, p, t); break;
+    case Scene::tiles: tile_scene(show, frame, p, t); break;
+    case Scene::painting: painting_scene(show, frame, t, clock); break;
+    case Scene::crossfade: crossfade_scene(show, frame, t); break;
+    case Scene::object: object_scene(show, frame, p, t, clock); break;
+    case Scene::branches:
+    case Scene::last_image: closing_block(show, frame, p, t, clock); break;
+    case Scene::none: break;
+  }
+  return scene;
+}
+
+}  // namespace runtime

@@ -1,0 +1,61 @@
+// A host with no machine behind it: time moves only when told, the frame is a buffer of its
+// own, and the audio the device would have pulled is mixed here as time passes. Tests and
+// the offline capture run the programs' own frame loop on it, faster than real time and
+// the same on every run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/host.h"
+
+namespace runtime {
+
+inline constexpr int AUDIO_RATE_HZ = 44100;
+inline constexpr int AUDIO_CHUNK_FRAMES = 256;  // what the device asks for per callback
+inline constexpr int AUDIO_BYTES_PER_FRAME = 4;
+
+class VirtualHost : public Host {
+ public:
+  VirtualHost() = default;
+
+  uint32_t ticks_ms() override { return now_ms_; }
+  void lock_audio() override { ++lock_depth_; }
+  void unlock_audio() override { --lock_depth_; }
+  common::FrameBuffer lock_frame() override { return common::as_frame(frame_.data()); }
+  void present() override;
+  void handle_events(InputState& state) override;
+
+  // Moves the clock to `now_ms` (never back) and first mixes every device buffer the
+  // audio device would have asked for by then. Buffer k (frames 256k ..) is asked for at
+  // (256k + 3840) / 44.1 ms: the music clock stamps a row 4096 frames after it is mixed
+  // into a buffer that ends 256 frames after the call, so the stamp of a row is the time
+  // its first frame reaches the output at 44.1 frames per ms from time 0.
+  void advance_to(uint32_t now_ms);
+
+  // Queues an input event for the next handle_events (at most 16 pending).
+  void push_event(const InputEvent& event);
+
+  const common::FrameBuffer frame() { return common::as_frame(frame_.data()); }
+  uint64_t frames_presented() const { return frames_presented_; }
+  uint64_t audio_frames_mixed() const { return audio_chunks_ * AUDIO_CHUNK_FRAMES; }
+  int lock_depth() const { return lock_depth_; }
+
+ protected:
+  // Called with every frame as it would be shown.
+  virtual void on_present(common::ConstFrameBuffer) {}
+  // Called with every device buffer of sound, in order (256 stereo frames, 16-bit).
+  virtual void on_audio(const int16_t*, int) {}
+
+ private:
+  uint32_t now_ms_ = 0;
+  int lock_depth_ = 0;
+  uint64_t frames_presented_ = 0;
+  uint64_t audio_chunks_ = 0;
+  std::array<InputEvent, 16> events_{};
+  int event_count_ = 0;
+  alignas(8) std::array<uint16_t, common::FRAME_PIXELS> frame_{};
+  alignas(8) std::array<int16_t, AUDIO_CHUNK_FRAMES * 2> audio_{};
+};
+
+}  // namespace runtime

@@ -1,0 +1,214 @@
+// The timeline's own arithmetic: dispatch, the strips and tiles, the beat, the greetings,
+// the object's path and the cross-fade, on synthetic pictures.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "common/clock.h"
+#include "fx3d/flight_tables.h"
+#include "runtime/timeline.h"
+#include "show_fixture.h"
+
+namespace runtime {
+namespace {
+
+using testing::make_picture;
+using testing::pixels16;
+
+struct DispatchCase {
+  int32_t position;
+  Scene scene;
+};
+
+TEST(Timeline, DispatchChangesSceneExactlyAtEachBoundary) {
+  const DispatchCase cases[] = {
+      {0, Scene::towers},       {299, Scene::towers},     {300, Scene::sparks},   {499, Scene::sparks},
+      {500, Scene::tiles},      {699, Scene::tiles},      {700, Scene::painting}, {899, Scene::painting},
+      {900, Scene::crossfade},  {999, Scene::crossfade},  {1000, Scene::object},  {1199, Scene::object},
+      {1200, Scene::branches},  {1339, Scene::branches},  {1340, Scene::last_image}, {1363, Scene::last_image},
+      {-1, Scene::last_image},  // unsigned: nothing heard yet is above every range
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(c.scene, scene_for_position(c.position));
+  }
+}
+
+TEST(Timeline, ObjectPathRisesHoldsBouncesAndFlies) {
+  struct Case {
+    uint32_t p;
+    int32_t d0, d1, d2;
+    float y, z;
+  };
+  const Case cases[] = {
+      {1000, 0, 0, 0, -10.3f, -20.0f},      // 1000 ms below its rest
+      {1031, 500, 0, 0, -5.3f, -20.0f},     // still rising at 1031
+      {1031, 4000, 0, 0, -0.3f, -20.0f},    // risen after a second
+      {1032, 0, 0, 0, -0.3f, -20.0f},       // 1032 holds whatever the time
+      {1099, 0, 0, 0, -0.3f, -20.0f},
+      {1100, 0, 0, 0, -0.3f, -20.0f},       // the bounce starts at sin(0)
+      {1148, 0, 0, 0, -0.3f, -7.0f},        // then it flies toward the viewer
+      {1148, 0, 1000, 500, -5.3f, -9.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p << " d0=" << c.d0 << " d1=" << c.d1 << " d2=" << c.d2);
+    const ObjectPlace place = object_place(c.p, c.d0, c.d1, c.d2);
+    EXPECT_NEAR(c.y, place.y, 1e-5);
+    EXPECT_NEAR(c.z, place.z, 1e-5);
+  }
+  EXPECT_NEAR(3.95f, bounce_height(0), 1e-6);
+  EXPECT_EQ(0.0f, bounce_height(2000));  // 4 / 81 − 0.05 < 0
+  EXPECT_GT(bounce_height(1900), 0.0f);
+  // At d1 = 78 ms the sine is near its top: the height shows almost whole.
+  EXPECT_NEAR(bounce_height(78) * std::sin(1.56f) - 0.3f, object_place(1100, 0, 78, 0).y, 1e-5);
+}
+
+TEST(Timeline, NoiseSlidesInOneColumnPerFiveMilliseconds) {
+  const std::pair<int32_t, int32_t> cases[] = {{-5, 0}, {0, 0}, {4, 0}, {5, 1}, {800, 160}, {1600, 320}, {9000, 320}};
+  for (const auto& [d2, w] : cases) {
+    SCOPED_TRACE(d2);
+    EXPECT_EQ(w, noise_slide_width(d2));
+  }
+}
+
+std::array<uint16_t, common::FRAME_PIXELS> frame_store;
+common::FrameBuffer test_frame() { return common::as_frame(frame_store.data()); }
+
+TEST(Strips, TowerBandsMoveAtThreeSpeeds) {
+  common::Picture towers;
+  make_picture(towers, 320, 240);
+  for (int r = 0; r < 240; ++r)
+    for (int x = 0; x < 320; ++x) pixels16(towers)[r * 320 + x] = uint16_t(r);
+  struct Case {
+    int32_t t;
+    uint16_t outer, middle, centre;
+  };
+  // Frame row 0 shows picture row (I mod 240), (I/2 mod 240), (I/4 mod 240), I = 1,000,000 − t/30.
+  const Case cases[] = {{0, 160, 80, 160}, {30, 159, 79, 159}, {60, 158, 79, 159}, {29, 160, 80, 160}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    draw_towers(test_frame(), towers.rgb565(), c.t);
+    for (int x : {0, 99, 220, 319}) EXPECT_EQ(c.outer, frame_store[std::size_t(x)]) << x;
+    for (int x : {100, 149, 170, 219}) EXPECT_EQ(c.middle, frame_store[std::size_t(x)]) << x;
+    for (int x : {150, 169}) EXPECT_EQ(c.centre, frame_store[std::size_t(x)]) << x;
+    // Row 239 of the frame wraps to the row before row 0's source.
+    EXPECT_EQ(uint16_t((c.outer + 239) % 240), frame_store[239 * 320]);
+  }
+}
+
+TEST(Strips, CircleTilesAtTimeZeroStartAtEightEightUnderTheMask) {
+  common::Picture tile, mask;
+  make_picture(tile, 351, 271);
+  make_picture(mask, 353, 273, 0xFFFF);
+  for (int y = 0; y < 271; ++y)
+    for (int x = 0; x < 351; ++x) pixels16(tile)[y * 351 + x] = uint16_t(x + 400 * (y % 64));
+  // At t = 0: ox = 1000 mod 32 = 8, oy = 1032 mod 32 = 8; mx = 1024 mod 34 = 4,
+  // my = 1028 mod 34 = 8. One black mask pixel cuts frame pixel (3, 2).
+  pixels16(mask)[(8 + 2) * 353 + (4 + 3)] = 0;
+  draw_circle_tiles(test_frame(), tile, mask, 0);
+  EXPECT_EQ(8 + 400 * 8, frame_store[0]);
+  EXPECT_EQ(9 + 400 * 8, frame_store[1]);
+  EXPECT_EQ(8 + 400 * 9, frame_store[320]);
+  EXPECT_EQ(0, frame_store[2 * 320 + 3]);
+  EXPECT_EQ(12 + 400 * 10, frame_store[2 * 320 + 4]);
+}
+
+class ShowScenes : public ::testing::Test {
+ protected:
+  static ShowData& data() {
+    static ShowData d;
+    return d;
+  }
+  void SetUp() override {
+    testing::make_show_pictures(data());
+    timeline_init(show, data(), {});
+    fx3d::flight_tables_init();
+  }
+  Show show;
+  common::VirtualClock clock;
+};
+
+TEST_F(ShowScenes, BeatFlagAlternatesWhileRowZeroIsHeld) {
+  std::vector<int32_t> flags, steps;
+  for (int frame = 0; frame < 3; ++frame) {
+    draw_scene(show, test_frame(), 300, 1000 + frame, clock);
+    flags.push_back(show.scene.beat_flag);
+    steps.push_back(show.scene.step_counter);
+  }
+  EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), flags);
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), steps);
+  draw_scene(show, test_frame(), 332, 2000, clock);  // row 32 is a beat too
+  EXPECT_EQ(0, show.scene.beat_flag);                 // (it toggles from 1)
+  draw_scene(show, test_frame(), 301, 2001, clock);
+  EXPECT_EQ(0, show.scene.beat_flag);
+  EXPECT_EQ(2001, show.scene.branch_time);  // the spark scene keeps the branch timer fresh
+}
+
+TEST_F(ShowScenes, GreetingsStayOnceShown) {
+  common::Picture& greetz = data().pictures[PIC_GREETZ];
+  for (int i = 0; i < 320 * 240; ++i) pixels16(greetz)[i] = uint16_t(0xFFFF);  // all opaque
+  draw_scene(show, test_frame(), 620, 5000, clock);
+  // The tiles and mask are black, so only greetings show: the first ten are in by 620.
+  for (std::size_t i = 0; i < greet_marks.size(); ++i) {
+    const GreetMark& g = greet_marks[i];
+    SCOPED_TRACE(i);
+    const uint16_t expected = g.position <= 620 ? 0xFFFF : 0;
+    EXPECT_EQ(expected, frame_store[std::size_t(g.y * 320 + g.x)]);
+    EXPECT_EQ(expected, frame_store[std::size_t((g.y + 21) * 320 + g.x + 104)]);
+  }
+  draw_scene(show, test_frame(), 699, 5100, clock);
+  EXPECT_EQ(0xFFFF, frame_store[std::size_t(214 * 320 + 15 + 159)]);  // the wide last one
+}
+
+TEST_F(ShowScenes, CrossFadeStepsOnlyAfterMoreThan45MsAndResumesTheSparkCounter) {
+  common::Picture& target = data().pictures[PIC_STARA];
+  for (int i = 0; i < 320 * 240; ++i) pixels16(target)[i] = 0xFFFF;
+  show.scene.step_counter = 6;  // as the spark scene may leave it
+  auto at = [&](int x, int y) { return frame_store[std::size_t(y * 320 + x)]; };
+
+  draw_scene(show, test_frame(), 900, 1000, clock);  // first frame: the painting in palette 0
+  EXPECT_EQ(1000, show.scene.fade_step_time);
+  EXPECT_EQ(0, at(0, 1));
+  draw_scene(show, test_frame(), 901, 1045, clock);  // 45 ms: no step
+  EXPECT_EQ(6, show.scene.step_counter);
+  draw_scene(show, test_frame(), 901, 1046, clock);  // 46 ms: step 7, the pass at (0, 1)
+  EXPECT_EQ(7, show.scene.step_counter);
+  EXPECT_EQ(0x0841, at(0, 1));
+  EXPECT_EQ(0, at(0, 0));
+  draw_scene(show, test_frame(), 902, 1092, clock);  // wraps to 0, no pass
+  EXPECT_EQ(0, show.scene.step_counter);
+  EXPECT_EQ(0, at(0, 0));
+  draw_scene(show, test_frame(), 902, 1138, clock);  // 1: the pass at (0, 0)
+  EXPECT_EQ(0x0841, at(0, 0));
+  EXPECT_EQ(0x0841, at(0, 1));
+}
+
+TEST(CrossFade, BlackReachesFullFieldsIn31PassesWithTheFlagBitClear) {
+  std::array<uint16_t, common::FRAME_PIXELS> canvas{}, target{};
+  target.fill(0xFFFF);
+  for (int pass = 0; pass < 30; ++pass) crossfade_pass(common::as_frame(canvas.data()), target.data(), 0, 0);
+  EXPECT_NE(0xFFDF, canvas[0]);
+  crossfade_pass(common::as_frame(canvas.data()), target.data(), 0, 0);
+  EXPECT_EQ(0xFFDF, canvas[0]);  // red 31, green field full, blue 31; bit 5 never set
+  crossfade_pass(common::as_frame(canvas.data()), target.data(), 0, 0);
+  EXPECT_EQ(0xFFDF, canvas[0]);
+  EXPECT_EQ(0, canvas[1]);  // other positions of the block untouched
+}
+
+TEST(CrossFade, EveryPixelOfABlockMovesTowardItsTopLeftTarget) {
+  std::array<uint16_t, common::FRAME_PIXELS> canvas{}, target{};
+  target[0] = 0x1234;           // the block's sample
+  target[1] = 0xFFFF;           // the pixel's own target, ignored
+  canvas[1] = 0x1234;           // already equal to the block's sample: left alone
+  canvas[320 + 1] = 0x0000;
+  crossfade_pass(common::as_frame(canvas.data()), target.data(), 1, 0);
+  EXPECT_EQ(0x1234, canvas[1]);
+  crossfade_pass(common::as_frame(canvas.data()), target.data(), 1, 1);
+  // 0x1234: red 2, green field 0x0200 (8), blue 20: each one step up from 0.
+  EXPECT_EQ(0x0841, canvas[320 + 1]);
+}
+
+}  // namespace
+}  // namespace runtime

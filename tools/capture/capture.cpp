@@ -1,0 +1,162 @@
+// The capture's core: the programs' frame loop on a virtual host, frames and sound handed
+// to a sink in step. Prints nothing; the tool's main reports.
+#include "capture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "common/rng.h"
+#include "fx2d/paint_table.h"
+#include "music/music.h"
+#include "runtime/frame_loop.h"
+#include "runtime/show_data.h"
+#include "runtime/timeline.h"
+#include "runtime/virtual_host.h"
+
+namespace capture {
+namespace {
+
+using runtime::AUDIO_RATE_HZ;
+
+// First audio frame heard during frame n at a fixed frame rate.
+int64_t audio_frame_of(int64_t n, int fps) { return n * AUDIO_RATE_HZ / fps; }
+
+class CaptureHost final : public runtime::VirtualHost {
+ public:
+  CaptureHost(const Options& options, Sink& sink) : options_(options), sink_(sink) {
+    // Room for the device's lead plus a second of sound, so the show runs without
+    // allocating.
+    pending_.reserve(std::size_t(AUDIO_RATE_HZ) * 2 * 2);
+  }
+
+  int64_t frame_index = 0;         // the frame being rendered
+  int64_t written = 0;             // frames handed on as part of the range
+  int64_t last_written_frame = -1;
+  bool in_range = false;
+  bool past_range = false;
+  bool failed = false;
+  int64_t audio_written_until = 0;  // absolute audio frame: everything before it is handed on
+  int64_t audio_frames_written = 0;
+
+  int64_t audio_available_until() const { return pending_base_ + int64_t(pending_.size() / 2); }
+
+  // Hands on the mixed sound of the written frames up to absolute audio frame `until`.
+  void flush_audio(int64_t until) {
+    const int64_t end = std::min(until, audio_available_until());
+    if (end > audio_written_until) {
+      const std::size_t from = std::size_t(audio_written_until - pending_base_) * 2;
+      const int count = int(end - audio_written_until);
+      if (!sink_.audio(pending_.data() + from, count)) failed = true;
+      audio_frames_written += count;
+      audio_written_until = end;
+    }
+    drop_before(audio_written_until);
+  }
+
+  // Forgets sound before absolute audio frame `until` (sound no written frame will need).
+  void drop_before(int64_t until) {
+    const int64_t n = std::min(until, audio_available_until()) - pending_base_;
+    if (n <= 0) return;
+    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(n) * 2);
+    pending_base_ += n;
+  }
+
+ protected:
+  void on_present(common::ConstFrameBuffer frame) override {
+    const int32_t position = music::song_position();
+    if (!in_range && !past_range && uint32_t(position) >= uint32_t(options_.start_position)) {
+      in_range = true;
+      audio_written_until = audio_frame_of(frame_index, options_.fps);
+    }
+    if (in_range && uint32_t(position) > uint32_t(options_.end_position)) {
+      in_range = false;
+      past_range = true;
+    }
+    if (!sink_.frame(frame, position, in_range ? written : -1)) failed = true;
+    if (in_range) {
+      ++written;
+      last_written_frame = frame_index;
+    }
+  }
+
+  void on_audio(const int16_t* samples, int count) override {
+    pending_.insert(pending_.end(), samples, samples + std::ptrdiff_t(count) * 2);
+  }
+
+ private:
+  const Options& options_;
+  Sink& sink_;
+  std::vector<int16_t> pending_;
+  int64_t pending_base_ = 0;  // absolute audio frame of pending_[0]
+};
+
+// Start-up state is big (pictures, module image, work buffers): static, like the programs'.
+runtime::ShowData show_data;
+runtime::Show show;
+
+}  // namespace
+
+Result run_capture(const Options& options, Sink& sink) {
+  Result result;
+  if (options.fps < 1 || options.fps > 1000) {
+    result.error = "frame rate must be 1 to 1000";
+    return result;
+  }
+  common::rng_seed(options.seed);
+  runtime::timeline_init(show, show_data, fx2d::paint_rect_table);
+  const runtime::LoadResult loaded = runtime::load_show_data(show_data, options.data_dir);
+  switch (loaded.status) {
+    case runtime::LoadStatus::ok: break;
+    case runtime::LoadStatus::picture_failed:
+      result.error = "cannot use picture " + options.data_dir + "/" + loaded.name +
+                     (loaded.reason.empty() ? "" : " (" + loaded.reason + ")");
+      return result;
+    case runtime::LoadStatus::mesh_missing: result.error = "cannot read " + options.data_dir + "/gun.bare"; return result;
+    case runtime::LoadStatus::mesh_refused:
+      result.error = options.data_dir + "/gun.bare: " + loaded.reason;
+      return result;
+    case runtime::LoadStatus::module_missing:
+      result.error = "cannot read " + options.data_dir + "/kestrova_4.mod";
+      return result;
+  }
+
+  music::music_open_virtual(AUDIO_RATE_HZ);
+  music::music_load(show_data.module_image.data(), show_data.module_size);
+  runtime::prepare_work_buffers(show_data);
+  music::music_start_core(50);
+
+  auto host = std::make_unique<CaptureHost>(options, sink);
+  runtime::FrameLoopState state;
+  music::music_frame_sync(*host);
+
+  bool running = true;
+  while (running && !host->past_range && !host->failed) {
+    const int64_t n = host->frame_index;
+    host->advance_to(uint32_t(n * 1000 / options.fps));
+    running = runtime::run_frame(*host, show, state);
+    if (host->in_range)
+      host->flush_audio(audio_frame_of(n + 1, options.fps));
+    else if (!host->past_range)
+      host->drop_before(audio_frame_of(n + 1, options.fps));
+    ++host->frame_index;
+  }
+  result.frames_rendered = host->frame_index;
+  result.frames_written = host->written;
+  result.show_seconds = double(host->ticks_ms()) / 1000.0;
+  // The sound of the last written frames is mixed ahead of time by the device's lead but
+  // not always far enough at low frame rates: let the clock run on until it is there.
+  if (host->written > 0) {
+    const int64_t until = audio_frame_of(host->last_written_frame + 1, options.fps);
+    uint32_t t = host->ticks_ms();
+    while (!host->audio_available(until)) host->advance_to(t += 10);
+    host->flush_audio(until);
+  }
+  result.audio_frames_written = host->audio_frames_written;
+  result.ok = !host->failed;
+  if (host->failed) result.error = "writing the output failed";
+  return result;
+}
+
+}  // namespace capture

@@ -1,0 +1,328 @@
+// vorlakine-capture: the show rendered offline, frame-exact, to PNG frames and a WAV file or
+// to a video through ffmpeg. See --help.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "capture.h"
+#include "outputs.h"
+
+namespace {
+
+constexpr const char* USAGE = R"(Usage: vorlakine-capture [options]
+
+Plays the whole show on a virtual clock and writes every frame a viewer would see (after
+the overlays and the old-film pass) and the music, exactly in step.
+
+  -o, --output PATH    a video file (.mp4 or .webm, needs ffmpeg) or a folder for PNG
+                       frames and audio.wav (created if missing)
+      --format F       mp4, webm, png or null (render only, write nothing but stills);
+                       default: from the output's name (a folder means png)
+      --data DIR       the show's data folder (default: data)
+      --fps N          frames per second (default 60)
+      --start POS      first song position to write, order*100+row (default 0)
+      --end POS        last song position to write (default: to the show's end)
+      --scale N        enlarge each pixel N times, nearest neighbour, 1-4 (default 1)
+      --still POS      also write a PNG of the first frame showing position POS or
+                       later (repeatable): still-POS.png beside the output
+      --seed N         seed of the show's random generator (default 1)
+  -q, --quiet          no progress bar
+  -h, --help           this text
+
+Examples:
+  vorlakine-capture -o show.mp4 --scale 3
+  vorlakine-capture -o frames --fps 25 --start 1000 --end 1199
+)";
+
+bool parse_int(const char* text, long min, long max, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ends_with(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string stem_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+}
+
+// Everything a capture writes, behind the sink the core feeds.
+class ToolSink final : public capture::Sink {
+ public:
+  ToolSink(const capture::Options& o, std::string still_prefix) : options_(o), still_prefix_(std::move(still_prefix)) {
+    stills_done_.assign(o.stills.size(), false);
+  }
+
+  bool open(std::string& error) {
+    const std::string& f = options_.format;
+    if (f == "png") {
+      if (!is_directory(options_.output) && mkdir(options_.output.c_str(), 0777) != 0) {
+        error = "cannot create the folder " + options_.output;
+        return false;
+      }
+      return wav_.open(options_.output + "/audio.wav", error);
+    }
+    if (f == "mp4" || f == "webm") {
+      if (!capture::program_on_path("ffmpeg")) {
+        error = "ffmpeg is not installed (apt-get install ffmpeg); use -o FOLDER for PNG frames and a WAV instead";
+        return false;
+      }
+      video_tmp_ = stem_of(options_.output) + ".video-part.mkv";
+      audio_tmp_ = stem_of(options_.output) + ".audio-part.wav";
+      if (!wav_.open(audio_tmp_, error)) return false;
+      std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo",
+                                       "-pixel_format", "rgb565le", "-video_size", "320x240",
+                                       "-framerate", std::to_string(options_.fps), "-i", "-"};
+      if (options_.scale > 1) {
+        const std::string s = std::to_string(options_.scale);
+        argv.insert(argv.end(), {"-vf", "scale=iw*" + s + ":ih*" + s + ":flags=neighbor"});
+      }
+      if (f == "mp4")
+        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p"});
+      else
+        argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-deadline",
+                                 "good", "-cpu-used", "4", "-pix_fmt", "yuv420p"});
+      argv.push_back(video_tmp_);
+      return encoder_.start(argv, error);
+    }
+    return true;  // null
+  }
+
+  bool frame(common::ConstFrameBuffer frame, int32_t position, int64_t index) override {
+    last_position = position;
+    for (std::size_t i = 0; i < options_.stills.size(); ++i) {
+      if (stills_done_[i] || uint32_t(position) < uint32_t(options_.stills[i])) continue;
+      stills_done_[i] = true;
+      std::string error;
+      if (!capture::write_frame_png(still_prefix_ + "still-" + std::to_string(options_.stills[i]) + ".png", frame,
+                                    options_.scale, error)) {
+        std::fprintf(stderr, "\nvorlakine-capture: %s\n", error.c_str());
+        return false;
+      }
+    }
+    if (index < 0) return true;
+    if (options_.format == "png") {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(index));
+      std::string error;
+      if (!capture::write_frame_png(options_.output + name, frame, options_.scale, error)) {
+        std::fprintf(stderr, "\nvorlakine-capture: %s\n", error.c_str());
+        return false;
+      }
+      return true;
+    }
+    if (options_.format == "mp4" || options_.format == "webm")
+      return encoder_.write(frame.data(), common::FRAME_BYTES);  // the frame as it is: no copy, no conversion
+    return true;
+  }
+
+  bool audio(const int16_t* samples, int count) override {
+    if (options_.format == "null") return true;
+    return wav_.write(samples, count);
+  }
+
+  bool finish(std::string& error) {
+    if (!wav_.close()) {
+      error = "writing the sound failed";
+      return false;
+    }
+    if (options_.format != "mp4" && options_.format != "webm") return true;
+    if (!encoder_.finish()) {
+      error = "ffmpeg failed encoding the frames";
+      return false;
+    }
+    std::vector<std::string> mux = {"ffmpeg", "-y", "-loglevel", "error", "-i", video_tmp_, "-i", audio_tmp_,
+                                    "-c:v", "copy"};
+    if (options_.format == "mp4")
+      mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
+    else
+      mux.insert(mux.end(), {"-c:a", "libopus", "-b:a", "160k"});
+    mux.push_back(options_.output);
+    const bool ok = capture::run_program(mux);
+    std::remove(video_tmp_.c_str());
+    std::remove(audio_tmp_.c_str());
+    if (!ok) error = "ffmpeg failed writing " + options_.output;
+    return ok;
+  }
+
+  int32_t last_position = 0;
+
+ private:
+  const capture::Options& options_;
+  std::string still_prefix_;
+  std::vector<bool> stills_done_;
+  capture::WavWriter wav_;
+  capture::EncoderProcess encoder_;
+  std::string video_tmp_, audio_tmp_;
+};
+
+// Shows progress on standard error a few times a second.
+class ProgressSink final : public capture::Sink {
+ public:
+  ProgressSink(ToolSink& inner, bool show) : inner_(inner), show_(show), start_(Clock::now()), last_(start_) {}
+
+  bool frame(common::ConstFrameBuffer frame, int32_t position, int64_t index) override {
+    ++frames_;
+    if (show_) {
+      const auto now = Clock::now();
+      if (now - last_ > std::chrono::milliseconds(250)) {
+        last_ = now;
+        print(position, now);
+      }
+    }
+    return inner_.frame(frame, position, index);
+  }
+  bool audio(const int16_t* samples, int count) override { return inner_.audio(samples, count); }
+
+  void done(int32_t position) {
+    if (show_) {
+      print(position, Clock::now());
+      std::fputc('\n', stderr);
+    }
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void print(int32_t position, Clock::time_point now) const {
+    constexpr int width = 30;
+    const int32_t p = position < 0 ? 0 : position;
+    const double fraction = std::min(1.0, double(p / 100 * 64 + p % 100) / (13 * 64 + 63));
+    const int filled = int(fraction * width);
+    const double wall = std::chrono::duration<double>(now - start_).count();
+    const double show_seconds = double(frames_) / fps_;
+    std::fprintf(stderr, "\r[%.*s%.*s] position %4d  frames %6lld  %5.1fx real time ", filled,
+                 "##############################", width - filled, "..............................", p,
+                 static_cast<long long>(frames_), wall > 0 ? show_seconds / wall : 0.0);
+  }
+
+  ToolSink& inner_;
+  bool show_;
+  Clock::time_point start_, last_;
+  int64_t frames_ = 0;
+
+ public:
+  double fps_ = 60;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  capture::Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vorlakine-capture: %s needs a value (see --help)\n", name);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    auto number = [&](const char* name, long min, long max) {
+      long v = 0;
+      if (!parse_int(value(name), min, max, v)) {
+        std::fprintf(stderr, "vorlakine-capture: %s takes a whole number from %ld to %ld\n", name, min, max);
+        std::exit(2);
+      }
+      return v;
+    };
+    if (a == "-h" || a == "--help") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    } else if (a == "-o" || a == "--output") {
+      o.output = value("--output");
+    } else if (a == "--format") {
+      o.format = value("--format");
+    } else if (a == "--data") {
+      o.data_dir = value("--data");
+    } else if (a == "--fps") {
+      o.fps = int(number("--fps", 1, 1000));
+    } else if (a == "--start") {
+      o.start_position = int32_t(number("--start", 0, 100000));
+    } else if (a == "--end") {
+      o.end_position = int32_t(number("--end", 0, 100000));
+    } else if (a == "--scale") {
+      o.scale = int(number("--scale", 1, 4));
+    } else if (a == "--still") {
+      o.stills.push_back(int32_t(number("--still", 0, 100000)));
+    } else if (a == "--seed") {
+      o.seed = uint32_t(number("--seed", 0, 0x7FFFFFFF));
+    } else if (a == "-q" || a == "--quiet") {
+      o.progress = false;
+    } else {
+      std::fprintf(stderr, "vorlakine-capture: unknown option %s (see --help)\n", a.c_str());
+      return 2;
+    }
+  }
+
+  if (o.format.empty()) {
+    if (o.output.empty())
+      o.format = "null";
+    else if (ends_with(o.output, ".mp4"))
+      o.format = "mp4";
+    else if (ends_with(o.output, ".webm"))
+      o.format = "webm";
+    else
+      o.format = "png";
+  }
+  if (o.format != "mp4" && o.format != "webm" && o.format != "png" && o.format != "null") {
+    std::fprintf(stderr, "vorlakine-capture: unknown format %s (mp4, webm, png or null)\n", o.format.c_str());
+    return 2;
+  }
+  if (o.format != "null" && o.output.empty()) {
+    std::fprintf(stderr, "vorlakine-capture: --output is needed for %s (see --help)\n", o.format.c_str());
+    return 2;
+  }
+  if (!is_directory(o.data_dir)) {
+    std::fprintf(stderr, "vorlakine-capture: no data folder '%s' (build the project: it generates data/ next to the programs; or pass --data DIR)\n",
+                 o.data_dir.c_str());
+    return 1;
+  }
+
+  std::string still_prefix;
+  if (o.format == "png")
+    still_prefix = o.output + "/";
+  else if (!o.output.empty())
+    still_prefix = stem_of(o.output) + "-";
+
+  ToolSink sink(o, still_prefix);
+  std::string error;
+  if (!sink.open(error)) {
+    std::fprintf(stderr, "vorlakine-capture: %s\n", error.c_str());
+    return 1;
+  }
+  ProgressSink progress(sink, o.progress);
+  progress.fps_ = o.fps;
+  const auto wall_start = std::chrono::steady_clock::now();
+  const capture::Result r = capture::run_capture(o, progress);
+  progress.done(sink.last_position);
+  if (!r.ok) {
+    std::fprintf(stderr, "vorlakine-capture: %s\n", r.error.c_str());
+    return 1;
+  }
+  if (!sink.finish(error)) {
+    std::fprintf(stderr, "vorlakine-capture: %s\n", error.c_str());
+    return 1;
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  if (o.progress)
+    std::fprintf(stderr, "%lld frames written (%lld rendered), %.2f s of sound, %.1f s of show in %.1f s (%.1fx real time)\n",
+                 static_cast<long long>(r.frames_written), static_cast<long long>(r.frames_rendered),
+                 double(r.audio_frames_written) / 44100.0, r.show_seconds, wall, wall > 0 ? r.show_seconds / wall : 0.0);
+  return 0;
+}

@@ -51,8 +51,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "${VK_ARM_SYSROOT}/usr/lib/arm-linux-gnueabi/pkgconfi
 set(ENV{PKG_CONFIG_PATH} "")
 
 # qemu-arm runs every target program: -L for the toolchain's dynamic loader and C library,
-# LD_LIBRARY_PATH (for the target only) for the sysroot's libraries. The ARM926 is the
-# oldest core qemu offers that runs Debian's armel libraries (ARMv5TE); qemu's default
-# would be a much newer core and hide instructions the handheld lacks even more.
+# LD_LIBRARY_PATH (for the target only) for the sysroot's libraries. The ARM926 (ARMv5TE)
+# is the oldest core qemu offers that runs Debian's armel libraries; qemu's default core is
+# far newer and would accept instructions that neither it nor the handheld has.
 find_program(VK_QEMU_ARM qemu-arm REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${VK_QEMU_ARM};-cpu;arm926;-L;/usr/arm-linux-gnueabi;-E;LD_LIBRARY_PATH=${VK_ARM_LIBDIRS}")

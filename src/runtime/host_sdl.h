@@ -23,7 +23,7 @@ class SdlHost final : public Host {
  public:
   // The programs pass their build setting: a 640 x 480 screen with the frame in its
   // middle, or a 320 x 240 screen drawn into directly.
-  explicit SdlHost(bool screen_640x480) : screen_640x480_(screen_640x480) {}
+  explicit SdlHost(bool centred_640x480) : screen_640x480_(centred_640x480) {}
 
   // SDL_Init, the screen of this build, cursor, caption and joystick. On failure returns
   // false with a message naming SDL's error; nothing has been drawn.

@@ -54,7 +54,6 @@ constexpr OverlayRow overlay_rows[OVERLAY_ENTRIES] = {
     {1344, 4400, 1400, 1, PIC_NOISE, 0, 319, 0, 239},
 };
 
-uint16_t* work16(common::WorkBuffer& buffer) { return reinterpret_cast<uint16_t*>(buffer); }
 
 // ---- 300..499: sparks over the white noise, four sprites on their beats ----
 void spark_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {

@@ -7,9 +7,6 @@
 namespace runtime {
 namespace {
 
-// Frames of lead between a callback and the first frame it mixes being heard (4096 − 256).
-constexpr uint64_t CALL_LEAD_FRAMES = 4096 - AUDIO_CHUNK_FRAMES;
-
 void ignore_volume(int32_t, int32_t) {}
 
 }  // namespace
@@ -32,7 +29,7 @@ void VirtualHost::advance_to(uint32_t now_ms) {
   if (now_ms < now_ms_) return;
   for (;;) {
     // Call time of the next buffer, in whole milliseconds as the timer would report it.
-    const uint64_t call_ms = (audio_chunks_ * AUDIO_CHUNK_FRAMES + CALL_LEAD_FRAMES) * 1000 / AUDIO_RATE_HZ;
+    const uint64_t call_ms = audio_chunks_ * AUDIO_CHUNK_FRAMES * 1000 / AUDIO_RATE_HZ;
     if (call_ms > now_ms) break;
     now_ms_ = uint32_t(call_ms);
     std::memset(audio_.data(), 0, sizeof audio_);

@@ -26,11 +26,12 @@ class VirtualHost : public Host {
   void present() override;
   void handle_events(InputState& state) override;
 
-  // Moves the clock to `now_ms` (never back) and first mixes every device buffer the
-  // audio device would have asked for by then. Buffer k (frames 256k ..) is asked for at
-  // (256k + 3840) / 44.1 ms: the music clock stamps a row 4096 frames after it is mixed
-  // into a buffer that ends 256 frames after the call, so the stamp of a row is the time
-  // its first frame reaches the output at 44.1 frames per ms from time 0.
+  // Moves the clock to `now_ms` (never back) and first mixes every device buffer the audio
+  // device would have asked for by then. Buffer k (frames 256k ..) is asked for at 256k / 44.1
+  // ms, the moment its first frame is due: with no output latency behind the buffer, what is
+  // mixed is what is heard. The music clock stamps each row 4096 frames before the run that
+  // starts it is mixed, so a row's stamp has passed as soon as it is written, and the first
+  // frame after its buffer shows it: within a buffer (5.8 ms) of its first sound.
   void advance_to(uint32_t now_ms);
 
   // Queues an input event for the next handle_events (at most 16 pending).

@@ -22,3 +22,7 @@ target_link_libraries(tools_tests PRIVATE ${tool_libraries})
 if(TARGET vk_paint_data)
   target_link_libraries(tools_tests PRIVATE vk_paint_data)
 endif()
+
+# The capture tests run the capture's core in-process and the tool as a program.
+target_link_libraries(tools_tests PRIVATE vk_capture)
+add_dependencies(tools_tests vorlakine-capture)

@@ -1,0 +1,237 @@
+// The offline capture: frames and sound in step, the same bytes every run, and stills that
+// show what each scene must show.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "music/module_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have_data() { return fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod"); }
+
+std::string read_all(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Keeps what a capture hands on.
+struct Recording final : capture::Sink {
+  struct Frame {
+    int32_t position;
+    int64_t index;
+  };
+  std::vector<Frame> frames;
+  std::map<int32_t, std::vector<uint16_t>> stills;  // first frame at or after each wanted position
+  std::vector<int32_t> wanted;
+  std::vector<int16_t> sound;
+
+  bool frame(common::ConstFrameBuffer f, int32_t position, int64_t index) override {
+    frames.push_back({position, index});
+    for (int32_t w : wanted)
+      if (position >= w && !stills.count(w)) stills[w] = std::vector<uint16_t>(f.begin(), f.end());
+    return true;
+  }
+  bool audio(const int16_t* samples, int count) override {
+    sound.insert(sound.end(), samples, samples + 2 * count);
+    return true;
+  }
+  int64_t written() const {
+    return std::count_if(frames.begin(), frames.end(), [](const Frame& f) { return f.index >= 0; });
+  }
+};
+
+int run_tool(const std::string& args) {
+  const std::string cmd = std::string(VK_BUILD_DIR) + "/vorlakine-capture " + args + " >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Capture, ShortRangeWritesEveryFrameWithItsSoundAndTheSameBytesTwice) {
+  if (!have_data()) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  const fs::path out = fs::temp_directory_path() / ("vorlakine-capture-" + std::to_string(getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const std::string common_args = "--data " + std::string(VK_DATA_DIR) + " --fps 10 --end 120 --quiet";
+  ASSERT_EQ(0, run_tool(common_args + " -o " + (out / "a").string()));
+  ASSERT_EQ(0, run_tool(common_args + " -o " + (out / "b").string()));
+
+  std::vector<fs::path> frames;
+  for (const auto& e : fs::directory_iterator(out / "a"))
+    if (e.path().extension() == ".png") frames.push_back(e.path());
+  std::sort(frames.begin(), frames.end());
+  // Positions 0 to 120 are 85 rows of 0.12 s: about 102 frames at 10 per second.
+  ASSERT_GE(frames.size(), 100u);
+  ASSERT_LE(frames.size(), 104u);
+  EXPECT_EQ("frame-000000.png", frames.front().filename().string());
+
+  // Each frame is a 320 x 240 RGB PNG (width and height in the header, big-endian).
+  const std::string png = read_all(frames.front());
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](std::size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(320u, be32(16));
+  EXPECT_EQ(240u, be32(20));
+
+  // The sound lasts exactly as long as the frames: 4410 stereo frames of 4 bytes each.
+  const std::string wav = read_all(out / "a" / "audio.wav");
+  EXPECT_EQ(44 + frames.size() * 4410 * 4, wav.size());
+
+  for (const auto& f : frames) EXPECT_EQ(read_all(f), read_all(out / "b" / f.filename())) << f;
+  EXPECT_EQ(wav, read_all(out / "b" / "audio.wav"));
+  fs::remove_all(out);
+}
+
+TEST(Capture, ClearErrorsForAMissingDataFolderOrAnUnwritableOutput) {
+  EXPECT_EQ(1, run_tool("--data /nonexistent/data -o /tmp/x.mp4"));
+  if (!have_data()) return;
+  EXPECT_EQ(1, run_tool("--data " + std::string(VK_DATA_DIR) + " --end 10 -q -o /nonexistent/dir/frames"));
+  EXPECT_EQ(2, run_tool("--fps 0"));
+  EXPECT_EQ(2, run_tool("--scale 5"));
+}
+
+// A data folder with the show's pictures and mesh and a module of our choosing.
+fs::path data_with_module(const std::vector<uint8_t>& module, const char* name) {
+  const fs::path dir = fs::temp_directory_path() / (std::string("vorlakine-") + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& f : fs::directory_iterator(VK_DATA_DIR)) fs::copy_file(f.path(), dir / f.path().filename());
+  std::ofstream(dir / "kestrova_4.mod", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
+  return dir;
+}
+
+TEST(Capture, ARowsFirstSoundAndTheFirstFrameShowingItAreWithinOneFrame) {
+  if (!have_data()) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  // Silence but for a loud short click on chosen rows.
+  const std::vector<int32_t> click_positions = {0, 16, 37, 100, 163, 205, 248};
+  music_test::ModuleBuilder b;
+  music_test::SampleSpec click;
+  click.length_words = 32;
+  click.data.assign(64, 0);
+  for (int i = 2; i < 40; ++i) click.data[std::size_t(i)] = int8_t(i % 2 ? 100 : -100);
+  b.sample(1, click).song({0, 1, 2, 3});
+  for (int32_t p : click_positions) b.cell(p / 100, p % 100, 0, 1, 36);
+  const fs::path dir = data_with_module(b.build(), "sync");
+
+  constexpr int fps = 50;
+  capture::Options o;
+  o.data_dir = dir.string();
+  o.fps = fps;
+  o.end_position = 300;
+  o.progress = false;
+  Recording r;
+  const capture::Result result = capture::run_capture(o, r);
+  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_EQ(r.written() * (44100 / fps), int64_t(r.sound.size() / 2));
+
+  // Click onsets: the first sounding frame after at least 0.1 s of silence.
+  std::vector<double> onsets_ms;
+  int64_t last_sound = -100000;
+  for (std::size_t i = 0; i < r.sound.size() / 2; ++i) {
+    if (r.sound[2 * i] == 0 && r.sound[2 * i + 1] == 0) continue;
+    if (int64_t(i) - last_sound > 4410) onsets_ms.push_back(double(i) * 1000.0 / 44100.0);
+    last_sound = int64_t(i);
+  }
+  ASSERT_EQ(click_positions.size(), onsets_ms.size());
+  for (std::size_t k = 0; k < click_positions.size(); ++k) {
+    SCOPED_TRACE(click_positions[k]);
+    const auto shown = std::find_if(r.frames.begin(), r.frames.end(),
+                                    [&](const Recording::Frame& f) { return f.position >= click_positions[k]; });
+    ASSERT_NE(r.frames.end(), shown);
+    const double frame_ms = double(shown->index) * 1000.0 / fps;
+    EXPECT_LE(std::abs(frame_ms - onsets_ms[k]), 1000.0 / fps) << "frame " << frame_ms << " ms, sound " << onsets_ms[k] << " ms";
+  }
+  fs::remove_all(dir);
+}
+
+// Colour fields of an RGB565 pixel on a 0..255 scale.
+struct Rgb {
+  int r, g, b;
+};
+Rgb rgb(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
+
+struct Census {
+  double black = 0, dark = 0, grey = 0, bright = 0, colourful = 0, mean = 0;
+  int distinct = 0;
+};
+Census census(const std::vector<uint16_t>& f, int x0 = 0, int x1 = 319) {
+  Census c;
+  std::map<uint16_t, int> seen;
+  int n = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const uint16_t p = f[std::size_t(y * 320 + x)];
+      const Rgb v = rgb(p);
+      const int hi = std::max({v.r, v.g, v.b}), lo = std::min({v.r, v.g, v.b});
+      c.black += (p & 0xFFDF) == 0;
+      c.grey += hi - lo <= 24;
+      c.bright += (v.r + v.g + v.b) / 3 >= 128;
+      c.dark += (v.r + v.g + v.b) / 3 < 96;
+      c.colourful += hi - lo >= 64;
+      c.mean += (v.r + v.g + v.b) / 3.0;
+      ++seen[p];
+      ++n;
+    }
+  c.black /= n, c.dark /= n, c.grey /= n, c.bright /= n, c.colourful /= n, c.mean /= n;
+  c.distinct = int(seen.size());
+  return c;
+}
+
+TEST(Capture, OneStillPerSceneShowsWhatTheSceneMustShow) {
+  if (!have_data()) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  capture::Options o;
+  o.data_dir = VK_DATA_DIR;
+  o.fps = 25;
+  o.progress = false;
+  Recording r;
+  r.wanted = {150, 400, 600, 750, 950, 1050, 1250, 1350};
+  const capture::Result result = capture::run_capture(o, r);
+  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_EQ(r.wanted.size(), r.stills.size());
+
+  const Census towers = census(r.stills[150]);
+  EXPECT_GT(towers.distinct, 200);   // a picture, not a fill
+  EXPECT_LT(towers.bright, 0.5);     // night towers
+
+  const Census sparks = census(r.stills[400], 94, 319);  // right of the music plate
+  EXPECT_GT(sparks.bright, 0.6);     // pale noise
+  EXPECT_GT(sparks.dark, 0.02);      // with dark spark trails (and moths) in it
+
+  const Census tiles = census(r.stills[600], 0, 210);   // the tiles left of the banner
+  EXPECT_GT(tiles.black, 0.15);      // the mask's holes
+  EXPECT_GT(tiles.colourful, 0.1);   // the coloured circles
+
+  const Census painting = census(r.stills[750]);
+  EXPECT_GT(painting.grey, 0.95);    // grey strokes, not yet tinted
+  EXPECT_LT(painting.mean, 110);     // mostly dark while it builds up
+
+  const Census fade = census(r.stills[950]);
+  EXPECT_GT(fade.colourful, 0.05);   // colour is coming in
+
+  const Census dots = census(r.stills[1050], 140, 319);  // right of the credits
+  EXPECT_GT(dots.black, 0.3);        // dots on black
+  EXPECT_GT(dots.distinct, 30);
+
+  const Census branches = census(r.stills[1250], 0, 200);
+  EXPECT_GT(branches.bright, 0.6);   // the noise the branches grow on
+
+  const Census last = census(r.stills[1350]);
+  EXPECT_GT(last.distinct, 100);
+}
+
+}  // namespace

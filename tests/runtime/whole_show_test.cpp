@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
-#include "common/rng.h"
 #include "fx2d/paint_table.h"
 #include "music/music.h"
 #include "runtime/frame_loop.h"
+#include "runtime/offline_show.h"
 #include "runtime/show_data.h"
 #include "runtime/timeline.h"
 #include "runtime/virtual_host.h"
@@ -74,14 +74,9 @@ Show show;
 
 TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
   if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
-  common::rng_seed(1);
-  timeline_init(show, data, fx2d::paint_rect_table);
-  const LoadResult loaded = load_show_data(data, VK_DATA_DIR);
+  const LoadResult loaded = start_show_offline(show, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
   ASSERT_EQ(LoadStatus::ok, loaded.status) << loaded.name << " " << loaded.reason;
-  ASSERT_EQ(1, music::music_open_virtual(AUDIO_RATE_HZ));
-  ASSERT_EQ(1, music::music_load(data.module_image.data(), data.module_size)) << music::music_error();
-  prepare_work_buffers(data);
-  music::music_start_core(50);
+  ASSERT_STREQ("", music::music_error());
 
   VirtualHost host;
   FrameLoopState state;

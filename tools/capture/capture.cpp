@@ -7,14 +7,11 @@
 #include <limits>
 #include <memory>
 
-#include "common/rng.h"
-#include "fx2d/branches.h"
-#include "fx2d/overlays.h"
 #include "fx2d/paint_table.h"
-#include "fx2d/sparks.h"
 #include "music/music.h"
 #include "runtime/frame_loop.h"
 #include "runtime/show_data.h"
+#include "runtime/offline_show.h"
 #include "runtime/timeline.h"
 #include "runtime/virtual_host.h"
 
@@ -99,26 +96,6 @@ class CaptureHost final : public runtime::VirtualHost {
 runtime::ShowData show_data;
 runtime::Show show;
 
-// The painting consumes its records as they land. A process that captures more than once
-// (the tests do) starts each capture from the records as compiled in.
-fx2d::PaintRect pristine_paint_rects[fx2d::PAINT_RECT_COUNT];
-bool pristine_kept = false;
-
-// Everything the effects keep between frames goes back to its program-start state, so a
-// capture is the same whatever ran before it in the process.
-void reset_show_state() {
-  if (!pristine_kept) {
-    std::memcpy(pristine_paint_rects, fx2d::paint_rect_table, sizeof pristine_paint_rects);
-    pristine_kept = true;
-  } else {
-    std::memcpy(fx2d::paint_rect_table, pristine_paint_rects, sizeof pristine_paint_rects);
-  }
-  fx2d::sparks_reset();
-  fx2d::branches_reset();
-  fx2d::overlays_reset();
-  music::music_reset_state();
-}
-
 }  // namespace
 
 Result run_capture(const Options& options, Sink& sink) {
@@ -127,10 +104,8 @@ Result run_capture(const Options& options, Sink& sink) {
     result.error = "frame rate must be 1 to 1000";
     return result;
   }
-  common::rng_seed(options.seed);
-  reset_show_state();
-  runtime::timeline_init(show, show_data, fx2d::paint_rect_table);
-  const runtime::LoadResult loaded = runtime::load_show_data(show_data, options.data_dir);
+  const runtime::LoadResult loaded =
+      runtime::start_show_offline(show, show_data, options.data_dir, fx2d::paint_rect_table, options.seed);
   switch (loaded.status) {
     case runtime::LoadStatus::ok: break;
     case runtime::LoadStatus::picture_failed:
@@ -145,11 +120,6 @@ Result run_capture(const Options& options, Sink& sink) {
       result.error = "cannot read " + options.data_dir + "/kestrova_4.mod";
       return result;
   }
-
-  music::music_open_virtual(AUDIO_RATE_HZ);
-  music::music_load(show_data.module_image.data(), show_data.module_size);
-  runtime::prepare_work_buffers(show_data);
-  music::music_start_core(50);
 
   auto host = std::make_unique<CaptureHost>(options, sink);
   runtime::FrameLoopState state;

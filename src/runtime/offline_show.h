@@ -1,0 +1,26 @@
+// The show played without the machine: loading and starting it for a virtual host, and
+// putting it back to its program-start state for a process that plays it more than once
+// (the capture and its tests, the whole-show test, the frame benchmarks). The programs
+// start it their own way, on SDL, once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "fx2d/paint_table.h"
+#include "runtime/show_data.h"
+#include "runtime/timeline.h"
+
+namespace runtime {
+
+// Resets the effects' state and the music, and restores the painting's records (which the
+// painting consumes as they land) to what they were at the first call.
+void reset_show_state(std::span<fx2d::PaintRect> paint_rects);
+
+// From program start to the first frame, as the programs do it but with the music on no
+// device: state reset, generator seeded, tables, assets, music loaded and started.
+LoadResult start_show_offline(Show& show, ShowData& data, const std::string& data_dir,
+                              std::span<fx2d::PaintRect> paint_rects, uint32_t seed);
+
+}  // namespace runtime

@@ -465,6 +465,24 @@ TEST_F(Pictures, MainPictureIsOpaqueWithStrongLightAndDark) {
   EXPECT_GT(light, 320 * 240 * 8 / 100);
 }
 
+// The object scene cuts a black silhouette into this picture and shows it as dots whose
+// size grows with (R + G + B + A) / 4; the silhouette only reads as a shape where the dots
+// around it are large. So the field the object turns in at rest (columns 140-309, rows
+// 90-189) is bright: nearly every pixel above 160 there, an RGB mean above 128 when opaque.
+// A night sky there with a moon of a third of the field fails this.
+TEST_F(Pictures, MainPictureIsBrightWhereTheObjectTurns) {
+  const Decoded& d = picture("stara.png");
+  int bright = 0, total = 0;
+  for (int y = 90; y < 190; ++y) {
+    for (int x = 140; x < 310; ++x) {
+      const uint8_t* p = d.at(x, y);
+      bright += (p[0] + p[1] + p[2] + p[3]) / 4 > 160 ? 1 : 0;
+      ++total;
+    }
+  }
+  EXPECT_GT(bright, total * 95 / 100);
+}
+
 TEST_F(Pictures, DrawingAgainGivesTheSameBytes) {
   std::string error;
   for (const assets::PictureRecipe& r : assets::picture_recipes()) {

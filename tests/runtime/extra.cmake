@@ -1,0 +1,6 @@
+# The 640 x 480 program in a real X window under Xvfb (skipped where Xvfb is missing).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME Screen640.CentredInABlackWindowUnderXvfb
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/runtime/screen640_under_xvfb.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(Screen640.CentredInABlackWindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

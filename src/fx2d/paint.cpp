@@ -24,6 +24,19 @@ constexpr int32_t STEP_MS = 8;              // two records are launched per step
 constexpr int32_t PALETTE_WAVE_MASK = int32_t(fx3d::PALETTE_WAVE_SIZE) - 1;
 static_assert((fx3d::PALETTE_WAVE_SIZE & (fx3d::PALETTE_WAVE_SIZE - 1)) == 0);
 
+// Rectangles are blended in chunks of 16 bytes of a row: one 128-bit vector on the hosts that
+// have one, the bytes beyond the rectangle's right edge masked out rather than left to a
+// scalar tail loop (rows of 30 to 60 pixels spent most of their time in such a tail).
+constexpr int32_t CHUNK = 16;
+
+// Lane masks for a chunk that covers only n (1..16) bytes: the window starting at
+// FIRST_LANES + CHUNK - n has its first n bytes 0xFF, the one at LAST_LANES + n its last n.
+constexpr std::array<uint8_t, 2 * CHUNK> FIRST_LANES = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr std::array<uint8_t, 2 * CHUNK> LAST_LANES = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 struct PaintState {
   // The canvas plus this frame's flying rectangles; rebuilt at every call.
   std::array<uint8_t, FRAME_PIXELS> work;
@@ -31,18 +44,69 @@ struct PaintState {
 
 PaintState paint;
 
-// The product is formed in 64 bits: near the nearest steps (507..511) it exceeds 32 bits,
-// and wrapped it would throw a stray frame-filling rectangle up for one step.
-int32_t project(int32_t v, int32_t s, int32_t centre) {
-  if (s < 0 || s >= fx3d::FLIGHT_VISIBLE_STEPS) return NO_RECT;
-  const int64_t scaled = (int64_t{v} - centre) * fx3d::flight_tables().depth_scale[s];
+// The blend of one byte: a quarter of the way toward the grey, both terms truncated.
+constexpr uint8_t blend_byte(uint8_t v, uint8_t quarter) { return uint8_t(quarter + ((3 * v) >> 2)); }
+
+// Blends the column of 16-byte chunks at p, p + 320, ... (rows of them), all 16 bytes of each.
+void blend_column(uint8_t* p, int32_t rows, uint8_t quarter) {
+#pragma GCC unroll 4
+  for (int32_t y = 0; y < rows; ++y, p += FRAME_WIDTH) {
+    std::array<uint8_t, CHUNK> v;
+    std::memcpy(v.data(), p, CHUNK);
+    for (int32_t k = 0; k < CHUNK; ++k) v[k] = blend_byte(v[k], quarter);
+    std::memcpy(p, v.data(), CHUNK);
+  }
+}
+
+// The same for the bytes whose mask byte is 0xFF; the others are written back unchanged.
+void blend_column_masked(uint8_t* p, int32_t rows, const uint8_t* lane_mask, uint8_t quarter) {
+  std::array<uint8_t, CHUNK> mask;
+  std::memcpy(mask.data(), lane_mask, CHUNK);
+#pragma GCC unroll 2
+  for (int32_t y = 0; y < rows; ++y, p += FRAME_WIDTH) {
+    std::array<uint8_t, CHUNK> v;
+    std::memcpy(v.data(), p, CHUNK);
+    for (int32_t k = 0; k < CHUNK; ++k) {
+      v[k] = uint8_t((blend_byte(v[k], quarter) & mask[k]) | (v[k] & ~mask[k]));
+    }
+    std::memcpy(p, v.data(), CHUNK);
+  }
+}
+
+// blend_rect after clipping: left..right and top..bottom inside the frame, not empty. It goes
+// down columns of chunks, so each column's lane mask is set up once, not once per row.
+void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   uint8_t grey) {
+  const uint8_t quarter = uint8_t(grey >> 2);
+  const int32_t rows = bottom - top + 1;
+  const int32_t full_chunks = (right - left) / CHUNK;
+  const int32_t tail = right - left + 1 - full_chunks * CHUNK;  // 1..16
+  uint8_t* p = canvas + top * FRAME_WIDTH + left;
+  for (int32_t c = 0; c < full_chunks; ++c, p += CHUNK) blend_column(p, rows, quarter);
+  const int32_t tail_x = left + full_chunks * CHUNK;
+  // The last chunk of a row reaches past the rectangle, even into the next row, and writes
+  // those bytes back unchanged. Only at the very end of the canvas would it run past the
+  // buffer; there it is laid to end at the right edge instead and masks off its first bytes.
+  if (bottom * FRAME_WIDTH + tail_x + CHUNK <= FRAME_PIXELS) {
+    blend_column_masked(p, rows, FIRST_LANES.data() + CHUNK - tail, quarter);
+  } else {
+    blend_column_masked(p + tail - CHUNK, rows, LAST_LANES.data() + tail, quarter);
+  }
+}
+
+// One projection with the step's scale already looked up. The product is formed in 64 bits:
+// near the nearest steps (507..511) it exceeds 32 bits, and wrapped it would throw a stray
+// frame-filling rectangle up for one step.
+int32_t project_scaled(int32_t v, int32_t scale, int32_t centre) {
+  const int64_t scaled = (int64_t{v} - centre) * scale;
   // Only inputs far beyond any record's reach come near the int32 limits; the clamp keeps
   // them from overflowing, and such a result lies off-screen either way.
   return int32_t(std::clamp<int64_t>((scaled >> 16) + centre, INT32_MIN, INT32_MAX));
 }
 
-void land(uint8_t* canvas, const PaintRect& r, uint8_t grey) {
-  blend_rect(canvas, r.x, r.y, r.x + r.w, r.y + r.h, grey);
+int32_t project(int32_t v, int32_t s, int32_t centre) {
+  if (s < 0 || s >= fx3d::FLIGHT_VISIBLE_STEPS) return NO_RECT;
+  return project_scaled(v, fx3d::flight_tables().depth_scale[s], centre);
 }
 
 }  // namespace
@@ -57,24 +121,30 @@ void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
   const int32_t left = std::max(x0, 0);
   const int32_t right = std::min(x1, FRAME_WIDTH - 1);
   if (top > bottom || left > right) return;
-  const int32_t quarter = grey >> 2;
-  for (int32_t y = top; y <= bottom; ++y) {
-    uint8_t* row = canvas + y * FRAME_WIDTH;
-    for (int32_t x = left; x <= right; ++x) row[x] = uint8_t(quarter + ((3 * row[x]) >> 2));
-  }
+  blend_clipped(canvas, left, top, right, bottom, grey);
 }
 
+// GCC's vectoriser would build each group of 16-bit results from single look-ups with lane
+// inserts, which costs more than the look-ups themselves (a third more instructions for the
+// frame); the plain loop, 16 pixels per pass, is about three instructions a pixel: a load, a
+// look-up, a store.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-vectorize")]]
+#endif
 void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase) {
   assert(source != nullptr);
   assert(phase >= 0);
   const auto& tables = fx3d::flight_tables();
+  static_assert(FRAME_WIDTH % 16 == 0);
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
     // Unsigned so that even a phase near the top of the range stays a valid index.
     const uint32_t wave_index = (uint32_t(phase) + uint32_t(y)) & uint32_t(PALETTE_WAVE_MASK);
     const uint32_t* ramp = tables.palette_ramps[tables.palette_wave[wave_index]].data();
     const uint8_t* src = source + y * FRAME_WIDTH;
     uint16_t* dst = destination.data() + y * FRAME_WIDTH;
-    for (int32_t x = 0; x < FRAME_WIDTH; ++x) dst[x] = uint16_t(ramp[src[x]]);
+    for (int32_t x = 0; x < FRAME_WIDTH; x += 16) {
+      for (int32_t k = 0; k < 16; ++k) dst[x + k] = uint16_t(ramp[src[x + k]]);
+    }
   }
 }
 
@@ -83,29 +153,46 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   assert(canvas != nullptr);
   assert(elapsed >= 0);
   const auto& tables = fx3d::flight_tables();
+  const int32_t d = elapsed / STEP_MS;
+  const int64_t count = int64_t(rects.size());
+
+  // The step s = i / 2 - d + 400 never falls as i grows, so the table splits into three runs:
+  // records landing now (s <= 0, i below 2 * (d - 399)), records in sight (s 1..511, i below
+  // 2 * (d + 112)), and the rest, too far or not launched, which draw nothing and are not
+  // visited. Every landing comes before every flight, so landing them on the canvas first and
+  // only then copying it gives the same picture as blending each into both buffers.
+  const int64_t first_in_flight = std::clamp<int64_t>(2 * (int64_t{d} - LAUNCH_STEP + 1), 0, count);
+  const int64_t end_in_sight =
+      std::clamp<int64_t>(2 * (int64_t{d} - LAUNCH_STEP + fx3d::FLIGHT_VISIBLE_STEPS), 0, count);
+
+  for (int64_t i = 0; i < first_in_flight; ++i) {
+    PaintRect& r = rects[i];
+    if (r.x == NO_RECT) continue;
+    // Landed: burnt into the canvas for good (and so shown in this frame too), never drawn again.
+    blend_rect(canvas, r.x, r.y, r.x + r.w, r.y + r.h, uint8_t(r.colour));
+    r.x = NO_RECT;
+  }
+
   uint8_t* work = paint.work.data();
   std::memcpy(work, canvas, paint.work.size());
 
-  const int32_t d = elapsed / STEP_MS;
-  const int32_t count = int32_t(rects.size());
-  for (int32_t i = 0; i < count; ++i) {
-    PaintRect& r = rects[i];
+  for (int64_t i = first_in_flight; i < end_in_sight; ++i) {
+    const PaintRect& r = rects[i];
     if (r.x == NO_RECT) continue;
-    const int32_t s = i / 2 - d + LAUNCH_STEP;
-    const uint8_t grey = uint8_t(r.colour);
-    if (s <= 0) {
-      // Landed: burnt into the canvas for good and shown in this frame too, never drawn again.
-      land(canvas, r, grey);
-      land(work, r, grey);
-      r.x = NO_RECT;
-    } else if (s < fx3d::FLIGHT_VISIBLE_STEPS) {
-      // In flight and near enough to see. Steps 512..2047 project to NO_RECT and steps from
-      // 2048 are not launched yet; both draw nothing, so neither is projected here.
-      const int32_t ox = tables.spiral_x[s];
-      const int32_t oy = tables.spiral_y[s];
-      blend_rect(work, project_x(r.x + ox, s), project_y(r.y + oy, s), project_x(r.x + r.w + ox, s),
-                 project_y(r.y + r.h + oy, s), grey);
-    }
+    const int32_t s = int32_t(i / 2 - d + LAUNCH_STEP);
+    assert(s >= 1 && s < fx3d::FLIGHT_VISIBLE_STEPS);
+    const int32_t scale = tables.depth_scale[s];
+    const int32_t ox = tables.spiral_x[s];
+    const int32_t left = std::max(project_scaled(r.x + ox, scale, CENTRE_X), 0);
+    const int32_t right = std::min(project_scaled(r.x + r.w + ox, scale, CENTRE_X), FRAME_WIDTH - 1);
+    // More than half the rectangles in sight are still so large and so far off the spiral's
+    // axis that they miss the frame: the columns decide that before the rows are projected.
+    if (left > right) continue;
+    const int32_t oy = tables.spiral_y[s];
+    const int32_t top = std::max(project_scaled(r.y + oy, scale, CENTRE_Y), 0);
+    const int32_t bottom = std::min(project_scaled(r.y + r.h + oy, scale, CENTRE_Y), FRAME_HEIGHT - 1);
+    if (top > bottom) continue;
+    blend_clipped(work, left, top, right, bottom, uint8_t(r.colour));
   }
 
   palette_map_frame(destination, work, phase);

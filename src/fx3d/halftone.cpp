@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace fx3d {
 
@@ -31,6 +32,9 @@ struct HalftoneState {
   DotRamp ramp{};
   // Per ramp value v (threshold v + 42), per table row: the run of entries below it.
   std::array<std::array<DotRun, DOT_BOX>, 256> runs{};
+  // Per ramp value: the table rows whose run is not empty (first, end). Small dots have
+  // only a few, and a dot of one pixel then costs one row, not twelve.
+  std::array<DotRun, 256> rows{};
 };
 
 HalftoneState state;
@@ -75,15 +79,48 @@ CellColour sample_cell(const uint32_t* source, int32_t cx, int32_t cy) {
   return {colour, state.ramp[brightness]};
 }
 
+// Writes colour to the n (1..12) pixels at p with two stores of the widest size not above n,
+// the second ending at p + n; where they overlap they write the same colour twice. A
+// handful of instructions for any run instead of a loop with a store per pixel.
+void fill_run(uint16_t* p, int32_t n, uint16_t colour) {
+  assert(n >= 1 && n <= DOT_BOX);
+  const uint64_t four = uint64_t{colour} * 0x0001000100010001u;  // colour in each 16-bit lane
+  const uint32_t two = uint32_t(four);
+  if (n >= 8) {
+    std::memcpy(p, &four, sizeof four);
+    std::memcpy(p + 4, &four, sizeof four);
+    std::memcpy(p + n - 8, &four, sizeof four);
+    std::memcpy(p + n - 4, &four, sizeof four);
+  } else if (n >= 4) {
+    std::memcpy(p, &four, sizeof four);
+    std::memcpy(p + n - 4, &four, sizeof four);
+  } else if (n >= 2) {
+    std::memcpy(p, &two, sizeof two);
+    std::memcpy(p + n - 2, &two, sizeof two);
+  } else {
+    *p = colour;
+  }
+}
+
 void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColour cell) {
   const int32_t w = state.width;
+  const auto& runs = state.runs[cell.dot_size];
+  const DotRun rows = state.rows[cell.dot_size];
+  if (cx >= DOT_REACH && cx + DOT_BOX - DOT_REACH <= w && cy >= DOT_REACH &&
+      cy + DOT_BOX - DOT_REACH <= state.height) {
+    // The whole box lies inside the image (nine cells in ten): no clipping at all.
+    uint16_t* box = destination.data() + (cy - DOT_REACH) * w + (cx - DOT_REACH);
+    for (int32_t r = rows.first; r < rows.end; ++r) {
+      fill_run(box + r * w + runs[r].first, runs[r].end - runs[r].first, cell.rgb565);
+    }
+    return;
+  }
   // The dot box cut to the image, so the inner loop needs no edge tests.
   const int32_t r_first = std::max(0, DOT_REACH - cy);
   const int32_t r_end = std::min(DOT_BOX, state.height - cy + DOT_REACH);
   const int32_t s_first = std::max(0, DOT_REACH - cx);
   const int32_t s_end = std::min(DOT_BOX, w - cx + DOT_REACH);
-  const auto& runs = state.runs[cell.dot_size];
-  for (int32_t r = r_first; r < r_end; ++r) {
+  for (int32_t r = std::max<int32_t>(r_first, rows.first); r < std::min<int32_t>(r_end, rows.end); ++r) {
     const int32_t first = std::max<int32_t>(runs[r].first, s_first);
     const int32_t end = std::min<int32_t>(runs[r].end, s_end);
     // Index of the box's column 0 on this row; it may lie left of the row, but the run is
@@ -124,6 +161,14 @@ void halftone_init(int32_t width, int32_t height) {
       assert(count == 0 || count == end - first);
       state.runs[v][r] = count == 0 ? DotRun{0, 0} : DotRun{int8_t(first), int8_t(end)};
     }
+    // The disc is convex, so its non-empty rows are consecutive; the centre row never is empty.
+    int32_t row_first = DOT_BOX, row_end = 0;
+    for (int32_t r = 0; r < DOT_BOX; ++r) {
+      if (state.runs[v][r].end == 0) continue;
+      row_first = std::min(row_first, r);
+      row_end = r + 1;
+    }
+    state.rows[v] = DotRun{int8_t(row_first), int8_t(row_end)};
   }
 }
 

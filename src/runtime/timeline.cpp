@@ -3,6 +3,7 @@
 #include "runtime/timeline.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -106,13 +107,54 @@ float times_then_minus(int32_t d, double factor, double minus) {
 }
 
 // ---- 1000..1199: the object cut into the colour picture, shown as halftone dots ----
+
+// Gives fx_canvas picture 7 back. mesh_draw only ever writes black, and only inside the
+// screen box of the vertices it projected, so after the scene's first frame only the last
+// silhouette's box needs copying: a few dozen rows of a few hundred bytes, not 307,200 bytes.
+void restore_object_canvas(Show& show) {
+  ShowData& data = *show.data;
+  SceneState& s = show.scene;
+  const uint32_t* picture = data.pictures[PIC_STARA_ARGB].argb32();
+  if (!s.object_canvas_kept) {
+    std::memcpy(data.fx_canvas, picture, sizeof data.fx_canvas);
+    s.object_canvas_kept = true;
+    return;
+  }
+  const std::size_t row_bytes = std::size_t(s.silhouette_right - s.silhouette_left + 1) * sizeof(uint32_t);
+  for (int32_t y = s.silhouette_top; y <= s.silhouette_bottom; ++y) {
+    const int32_t at = y * FRAME_WIDTH + s.silhouette_left;
+    std::memcpy(data.fx_canvas + at, picture + at, row_bytes);
+  }
+}
+
+// Records the screen box of the vertices the last mesh_draw projected, cut to the frame: every
+// span it fills runs between the x of two of them, on rows between their y.
+void note_silhouette_box(SceneState& s) {
+  const std::span<const fx3d::ProjectedVertex> projected = fx3d::projected_vertices();
+  const std::size_t nv = std::min(projected.size(), std::size_t(std::max(fx3d::mesh_data()[0], 0)));
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (std::size_t i = 0; i < nv; ++i) {
+    const fx3d::ProjectedVertex& v = projected[i];
+    if (v.x == fx3d::PROJECTION_INVALID) continue;  // never part of a drawn face
+    left = std::min(left, v.x);
+    right = std::max(right, v.x);
+    top = std::min(top, v.y);
+    bottom = std::max(bottom, v.y);
+  }
+  s.silhouette_left = std::max(left, 0);
+  s.silhouette_right = std::min(right, FRAME_WIDTH - 1);
+  s.silhouette_top = std::max(top, 0);
+  s.silhouette_bottom = std::min(bottom, FRAME_HEIGHT - 1);
+  if (s.silhouette_left > s.silhouette_right) s.silhouette_bottom = s.silhouette_top - 1;  // nothing drawn
+}
+
 void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {
   ShowData& data = *show.data;
   const int32_t d0 = t - music::row_start_time(clock, 1000);
   const int32_t d1 = t - music::row_start_time(clock, 1100);
   const int32_t d2 = t - music::row_start_time(clock, 1148);
 
-  std::memcpy(data.fx_canvas, data.pictures[PIC_STARA_ARGB].pixels, sizeof data.fx_canvas);
+  restore_object_canvas(show);
   std::memset(frame.data(), 0, FRAME_BYTES);
 
   const ObjectPlace place = object_place(p, d0, d1, d2);
@@ -121,6 +163,7 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
   fx3d::matrix_rotate_y(float(t) * 0.001f);
   if (p >= 1148) fx3d::matrix_rotate_z(float(d2) * 0.005f);
   fx3d::mesh_draw(fx3d::mesh_data(), data.fx_canvas);
+  note_silhouette_box(show.scene);
 
   const float k = p <= 1099 ? 100.0f : 120.0f;
   const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);
@@ -201,6 +244,8 @@ void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_
 Scene draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock) {
   const uint32_t p = uint32_t(position);
   const Scene scene = scene_for_position(position);
+  // Other scenes may use fx_canvas for their own pictures.
+  if (scene != Scene::object) show.scene.object_canvas_kept = false;
   switch (scene) {
     case Scene::towers: draw_towers(frame, show.data->pictures[PIC_TOWERS].rgb565(), t); break;
     case Scene::sparks: spark_scene(show, frame, p, t); break;

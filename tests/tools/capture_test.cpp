@@ -218,7 +218,7 @@ TEST(Capture, OneStillPerSceneShowsWhatTheSceneMustShow) {
 
   const Census painting = census(r.stills[750]);
   EXPECT_GT(painting.grey, 0.95);    // grey strokes, not yet tinted
-  EXPECT_LT(painting.mean, 110);     // mostly dark while it builds up
+  EXPECT_LT(painting.distinct, 100); // in the 32 greys of the untinted palette (and old-film halves)
 
   const Census fade = census(r.stills[950]);
   EXPECT_GT(fade.colourful, 0.05);   // colour is coming in

@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
 
   // d = stamp - frames / 44.1 per started row; its drift from the first row, and what is left
   // once a straight line (the device's own pace) is taken out.
-  std::vector<double> xs, ds;
-  double lead_min = 1e9, lead_max = -1e9;
+  std::vector<double> xs, ds, leads;
   for (int32_t index = 0; index < music::ROW_TIME_COUNT; ++index) {
     const RowMark& m = marks[std::size_t(index)];
     if (!m.seen) continue;
@@ -113,8 +112,7 @@ int main(int argc, char** argv) {
     const double audio_ms = double(m.frame) * 1000.0 / music::MUSIC_RATE;
     xs.push_back(audio_ms);
     ds.push_back(double(stamp) - audio_ms);
-    lead_min = std::min(lead_min, double(int32_t(uint32_t(stamp) - m.callback_ms)));
-    lead_max = std::max(lead_max, double(int32_t(uint32_t(stamp) - m.callback_ms)));
+    leads.push_back(double(int32_t(uint32_t(stamp) - m.callback_ms)));
   }
   if (xs.size() < 2) {
     std::fprintf(stderr, "music_soak: fewer than two rows heard\n");
@@ -141,7 +139,18 @@ int main(int argc, char** argv) {
   std::printf("driver %s; song position reached %d; %zu rows started in %.1f s of audio\n", driver,
               position, xs.size(), xs.back() / 1000.0);
   std::printf("device pace %.0f frames per second of tick count (%.3f of 44100)\n", pace, pace / music::MUSIC_RATE);
-  std::printf("stamp - callback tick count: %.0f .. %.0f ms over every row\n", lead_min, lead_max);
+  // The stamps' lead on the audio thread, at the start and at the end of the run: equal when
+  // the stamps do not drift from the thread's own progress.
+  const std::size_t edge = std::min<std::size_t>(100, leads.size() / 2);
+  double lead_start = 0, lead_end = 0;
+  for (std::size_t i = 0; i < edge; ++i) {
+    lead_start += leads[i] / double(edge);
+    lead_end += leads[leads.size() - 1 - i] / double(edge);
+  }
+  std::printf("stamp - callback tick count: %.0f .. %.0f ms over every row; mean of the first %zu rows %.1f ms, "
+              "of the last %zu %.1f ms\n",
+              *std::min_element(leads.begin(), leads.end()), *std::max_element(leads.begin(), leads.end()), edge,
+              lead_start, edge, lead_end);
   std::printf("stamp - frames/44.1 at the first row: %.1f ms; largest change over the run: %.1f ms\n", ds.front(),
               max_drift);
   std::printf("straight-line part: %.4f ms per second of audio; largest departure from it: %.1f ms\n",

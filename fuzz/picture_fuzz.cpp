@@ -1,0 +1,7 @@
+// libFuzzer's entry point for the picture target.
+#include "targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz::picture_input(data, size);
+  return 0;
+}

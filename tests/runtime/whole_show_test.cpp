@@ -149,7 +149,9 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
     ASSERT_GE(first_active[i], 0);
     EXPECT_GE(frames[std::size_t(first_active[i])].position, e.start_pos);
     EXPECT_LT(frames[std::size_t(first_active[i]) - 1].position, e.start_pos);
-    if (e.end_pos <= 1362) EXPECT_LT(last_drawn_frame[i], int64_t(frames.size()) - 1);
+    if (e.end_pos <= 1362) {
+      EXPECT_LT(last_drawn_frame[i], int64_t(frames.size()) - 1);
+    }
   }
 
   // The rows the scenes time themselves by were all heard.

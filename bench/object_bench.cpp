@@ -65,14 +65,6 @@ std::vector<int32_t> torus_words(int32_t rings, int32_t sides) {
   return w;
 }
 
-std::vector<uint8_t> big_endian(const std::vector<int32_t>& words) {
-  std::vector<uint8_t> bytes;
-  for (const int32_t word : words) {
-    const auto u = uint32_t(word);
-    bytes.insert(bytes.end(), {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)});
-  }
-  return bytes;
-}
 
 // Stands in for the 32-bit picture: opaque, with colour gradients so cells differ.
 std::vector<uint32_t> picture_argb32() {
@@ -124,7 +116,7 @@ void BM_ObjectFrame800(benchmark::State& state) {
 
 void BM_ObjectFrameFileSized(benchmark::State& state) {
   const std::vector<int32_t> words = torus_words(17, 16);  // 272 vertices, 544 faces: 2450 words
-  const std::vector<uint8_t> bytes = big_endian(words);
+  const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
   if (!fx3d::mesh_load(bytes.data(), bytes.size())) {
     state.SkipWithError(fx3d::mesh_error());
     return;

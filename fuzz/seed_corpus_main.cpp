@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fx3d/mesh.h"
 #include "music/module_builder.h"
 
 namespace {
@@ -101,14 +102,6 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> module_seeds() {
   return seeds;
 }
 
-std::vector<uint8_t> big_endian(const std::vector<int32_t>& words) {
-  std::vector<uint8_t> bytes;
-  for (const int32_t word : words) {
-    const auto u = uint32_t(word);
-    bytes.insert(bytes.end(), {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)});
-  }
-  return bytes;
-}
 
 // A box of half-size `h` model units (65536 each), its 12 faces counter-clockwise from outside.
 std::vector<int32_t> box_mesh(int32_t h) {
@@ -135,11 +128,11 @@ std::vector<int32_t> fan_mesh(int32_t n) {
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> mesh_seeds() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
-  seeds.emplace_back("box.bare", big_endian(box_mesh(65536)));
-  seeds.emplace_back("box-limit.bare", big_endian(box_mesh(524287)));
-  seeds.emplace_back("triangle.bare", big_endian({3, -65536, 0, 0, 65536, 0, 0, 0, 65536, 0, 1, 0, 1, 2}));
-  seeds.emplace_back("fan.bare", big_endian(fan_mesh(700)));
-  seeds.emplace_back("empty.bare", big_endian({0, 0}));
+  seeds.emplace_back("box.bare", fx3d::mesh_file_bytes(box_mesh(65536)));
+  seeds.emplace_back("box-limit.bare", fx3d::mesh_file_bytes(box_mesh(524287)));
+  seeds.emplace_back("triangle.bare", fx3d::mesh_file_bytes({3, -65536, 0, 0, 65536, 0, 0, 0, 65536, 0, 1, 0, 1, 2}));
+  seeds.emplace_back("fan.bare", fx3d::mesh_file_bytes(fan_mesh(700)));
+  seeds.emplace_back("empty.bare", fx3d::mesh_file_bytes({0, 0}));
   return seeds;
 }
 

@@ -245,4 +245,14 @@ void mesh_draw(std::span<const int32_t> mesh, uint32_t* target) {
   }
 }
 
+std::vector<uint8_t> mesh_file_bytes(const std::vector<int32_t>& words) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(words.size() * 4);
+  for (const int32_t word : words) {
+    const auto u = uint32_t(word);
+    bytes.insert(bytes.end(), {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)});
+  }
+  return bytes;
+}
+
 }  // namespace fx3d

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace fx3d {
 
@@ -35,6 +36,10 @@ void swap_words32(uint32_t* words, int32_t count);
 // count outside 0..832, a face count below 0 or one whose faces do not fit in 2500 words, a
 // face index outside 0..NV-1, a coordinate of 8 model units (524288) or more in magnitude.
 bool mesh_load(const uint8_t* file_bytes, size_t size);
+
+// The bytes of a mesh file holding these words: each 32-bit word big-endian, as the file
+// format stores it (for the generator, tests and seeds that write meshes).
+std::vector<uint8_t> mesh_file_bytes(const std::vector<int32_t>& words);
 
 // Why the last mesh_load refused its file; "" after a success.
 const char* mesh_error();

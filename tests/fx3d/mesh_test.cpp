@@ -38,14 +38,6 @@ std::vector<int32_t> mesh_image(const std::vector<Vertex>& vertices, const std::
   return w;
 }
 
-std::vector<uint8_t> big_endian(const std::vector<int32_t>& words) {
-  std::vector<uint8_t> bytes;
-  for (const int32_t word : words) {
-    const auto u = uint32_t(word);
-    bytes.insert(bytes.end(), {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)});
-  }
-  return bytes;
-}
 
 // With the identity matrix, a vertex at depth -720 lands exactly on (sx, sy): x' * 720 / 720.
 Vertex at_screen(int32_t sx, int32_t sy) { return {sx - 160, 120 - sy, -720}; }
@@ -104,7 +96,7 @@ TEST(SwapWords32, ReversesBytesOfCountWords) {
 TEST(MeshLoad, ConvertsBigEndianWordsAndZeroesTheRest) {
   const std::vector<int32_t> words = mesh_words({{65536, -720, -1}, {0, 1, 2}, {-524287, 524287, 7}},
                                                 {{0, 1, 2}});
-  const std::vector<uint8_t> bytes = big_endian(words);
+  const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
   ASSERT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size()));
   EXPECT_STREQ("", fx3d::mesh_error());
   const int32_t* data = fx3d::mesh_data();
@@ -121,7 +113,7 @@ TEST(MeshLoad, UsesOnlyTheFirst10000BytesOfALongFile) {
   words.resize(3000, 0);
   words[2499] = 0x11223344;
   words[2500] = 0x55667788;  // beyond the buffer: must not be read
-  const std::vector<uint8_t> bytes = big_endian(words);
+  const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
   ASSERT_EQ(12000u, bytes.size());
   ASSERT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size()));
   EXPECT_EQ(0x11223344, fx3d::mesh_data()[2499]);
@@ -134,7 +126,7 @@ TEST(MeshLoad, AcceptsShortFilesWithTheRestZero) {
     int32_t nv;
     int32_t nf;  // as read from the zero-filled image
   };
-  const std::vector<uint8_t> full = big_endian(mesh_words({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{0, 1, 2}, {2, 1, 0}}));
+  const std::vector<uint8_t> full = fx3d::mesh_file_bytes(mesh_words({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{0, 1, 2}, {2, 1, 0}}));
   const std::vector<Case> cases = {
       {"empty file", {}, 0, 0},
       {"count only", {full.begin(), full.begin() + 4}, 3, 0},
@@ -154,9 +146,9 @@ TEST(MeshLoad, AcceptsShortFilesWithTheRestZero) {
 TEST(MeshLoad, AcceptsCountsThatJustFit) {
   // 832 vertices and no face: 2498 words. 3 vertices and 829 faces: 2498 words.
   std::vector<int32_t> many_vertices = mesh_words(std::vector<Vertex>(832, Vertex{1, -1, 0}), {});
-  std::vector<uint8_t> bytes = big_endian(many_vertices);
+  std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(many_vertices);
   EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size())) << fx3d::mesh_error();
-  bytes = big_endian(mesh_words({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, std::vector<Face>(829, Face{0, 1, 2})));
+  bytes = fx3d::mesh_file_bytes(mesh_words({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, std::vector<Face>(829, Face{0, 1, 2})));
   EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size())) << fx3d::mesh_error();
 }
 
@@ -182,9 +174,9 @@ TEST(MeshLoad, RefusesFilesBeyondTheRendererLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> good = big_endian(mesh_words(tri, {{0, 1, 2}}));
+    const std::vector<uint8_t> good = fx3d::mesh_file_bytes(mesh_words(tri, {{0, 1, 2}}));
     ASSERT_TRUE(fx3d::mesh_load(good.data(), good.size()));
-    const std::vector<uint8_t> bytes = big_endian(c.words);
+    const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(c.words);
     EXPECT_FALSE(fx3d::mesh_load(bytes.data(), bytes.size()));
     EXPECT_STRNE("", fx3d::mesh_error());
     // A refused image is all zero, so drawing it by mistake draws nothing.
@@ -441,7 +433,7 @@ TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
         for (auto& w : words) w = int32_t(rnd() % 3 ? rnd() % 2000 : rnd());
         break;
     }
-    std::vector<uint8_t> bytes = big_endian(words);
+    std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
     if (round % 7 == 0 && !bytes.empty()) bytes.pop_back();  // not a whole number of words
     const bool loaded = fx3d::mesh_load(bytes.data(), bytes.size());
     EXPECT_EQ(loaded, std::string(fx3d::mesh_error()).empty());

@@ -36,6 +36,8 @@ bool surface_is_frame(const SDL_Surface* s) {
 
 }  // namespace
 
+void show_display_region(const DisplayRegion&) {}
+
 void install_interrupt_handlers() {
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
@@ -70,8 +72,7 @@ bool SdlHost::open(bool windowed, std::string& error) {
     for (int y = 0; y < screen_->h; ++y)
       std::memset(static_cast<Uint8*>(screen_->pixels) + y * screen_->pitch, 0, std::size_t(screen_->w) * 2);
     SDL_UnlockSurface(screen_);
-    // The handheld's port can show a rectangle of the screen scaled to its panel; a desktop
-    // has no such call, so its window shows the whole 640 x 480 screen.
+    show_display_region(display_region);
   } else {
     const Uint32 flags = windowed ? 0 : SDL_FULLSCREEN;
     screen_ = SDL_SetVideoMode(common::FRAME_WIDTH, common::FRAME_HEIGHT, 16, flags);

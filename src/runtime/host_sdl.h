@@ -6,6 +6,7 @@
 
 #include "runtime/host.h"
 #include "runtime/input.h"
+#include "runtime/present.h"
 
 struct SDL_Surface;
 
@@ -18,6 +19,11 @@ void handle_sdl_events(InputState& state, VolumeWriter write_volume);
 // Replaces SDL's own SIGINT/SIGTERM handling (which turns both into the window-close
 // request that the show ignores) so that either ends the show like escape does.
 void install_interrupt_handlers();
+
+// Asks the display to show only `region` of the screen, scaled to the whole panel. The
+// handheld's own SDL port has a call for this; SDL on a desktop has none, so there the
+// window simply shows the whole 640 x 480 screen and this does nothing.
+void show_display_region(const DisplayRegion& region);
 
 class SdlHost final : public Host {
  public:

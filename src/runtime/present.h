@@ -13,6 +13,17 @@ inline constexpr int SCREEN640_HEIGHT = 480;
 inline constexpr int CENTRED_TOP = 120;   // frame row 0 on screen row 120
 inline constexpr int CENTRED_LEFT = 160;  // frame column 0 on screen column 160
 
+// The part of the 640 x 480 screen the handheld shows, scaled to its 320 x 240 panel: the
+// centred frame with a border of 10 columns left, 38 right, 20 rows above and 30 below.
+struct DisplayRegion {
+  int x, y, width, height;
+};
+inline constexpr DisplayRegion display_region{150, 100, 368, 290};
+static_assert(CENTRED_LEFT - display_region.x == 10 &&
+              display_region.x + display_region.width - (CENTRED_LEFT + common::FRAME_WIDTH) == 38 &&
+              CENTRED_TOP - display_region.y == 20 &&
+              display_region.y + display_region.height - (CENTRED_TOP + common::FRAME_HEIGHT) == 30);
+
 // Copies the frame row by row to `dst`, whose rows are `dst_pitch_bytes` apart, with the
 // frame's top-left pixel at (left, top) of the destination.
 void copy_frame_rows(common::ConstFrameBuffer frame, uint8_t* dst, int32_t dst_pitch_bytes, int left, int top);

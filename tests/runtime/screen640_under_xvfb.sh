@@ -26,11 +26,11 @@ for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; slee
 DISPLAY=$display xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 cd "$build"
-DISPLAY=$display SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=1 ./vorlakine-640 -w >"$work/out.txt" 2>&1 &
+DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=1 ./vorlakine-640 -w >"$work/out.txt" 2>&1 &
 show=$!
 
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do  # start-up loads every picture first: slow in the sanitizer build
   window=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null | awk '/"Vorlakine"/ {print $1; exit}')
   [[ -n "$window" ]] && break
   sleep 0.1

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -43,7 +44,15 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv_s = {program};
+  // In a cross build the program runs under the same emulator as this test.
+  std::vector<std::string> argv_s;
+  const std::string runner = VK_PROGRAM_RUNNER;
+  for (std::size_t start = 0; !runner.empty() && start <= runner.size();) {
+    const std::size_t end = std::min(runner.find('|', start), runner.size());
+    argv_s.push_back(runner.substr(start, end - start));
+    start = end + 1;
+  }
+  argv_s.push_back(program);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -58,7 +67,7 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
   const fs::path old = fs::current_path();
   fs::current_path(cwd);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   fs::current_path(old);
   posix_spawn_file_actions_destroy(&actions);
   Outcome o;

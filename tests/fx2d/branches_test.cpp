@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fx2d/guarded_frame.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -36,19 +38,7 @@ common::Picture make_picture(uint16_t fill) {
 
 uint16_t& pixel(common::Picture& p, int32_t x, int32_t y) { return reinterpret_cast<uint16_t*>(p.pixels)[at(x, y)]; }
 
-// A frame with one guard row above and below, so a write outside the frame shows.
-struct GuardedFrame {
-  static constexpr uint16_t GUARD = 0xA5A5;
-  std::vector<uint16_t> store;
-  explicit GuardedFrame(uint16_t fill) : store(FRAME_PIXELS + 2 * FRAME_WIDTH, GUARD) {
-    std::fill(store.begin() + FRAME_WIDTH, store.end() - FRAME_WIDTH, fill);
-  }
-  common::FrameBuffer frame() { return common::FrameBuffer(store.data() + FRAME_WIDTH, FRAME_PIXELS); }
-  bool guards_intact() const {
-    return std::all_of(store.begin(), store.begin() + FRAME_WIDTH, [](uint16_t v) { return v == GUARD; }) &&
-           std::all_of(store.end() - FRAME_WIDTH, store.end(), [](uint16_t v) { return v == GUARD; });
-  }
-};
+using fx2d_test::GuardedFrame;
 
 // A state past its first call, all records free.
 BranchGrowth empty_growth() {

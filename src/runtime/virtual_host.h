@@ -13,18 +13,19 @@ namespace runtime {
 
 inline constexpr int AUDIO_RATE_HZ = 44100;
 inline constexpr int AUDIO_CHUNK_FRAMES = 256;  // what the device asks for per callback
-inline constexpr int AUDIO_BYTES_PER_FRAME = 4;
 
 class VirtualHost : public Host {
  public:
   VirtualHost() = default;
 
   uint32_t ticks_ms() override { return now_ms_; }
-  void lock_audio() override { ++lock_depth_; }
-  void unlock_audio() override { --lock_depth_; }
+  // No audio thread runs beside it, so the lock guards nothing.
+  void lock_audio() override {}
+  void unlock_audio() override {}
   common::FrameBuffer lock_frame() override { return common::as_frame(frame_.data()); }
-  void present() override;
-  void handle_events(InputState& state) override;
+  void present() override { on_present(common::as_const_frame(frame_.data())); }
+  // Nobody presses anything: the show plays to its end.
+  void handle_events(InputState&) override {}
 
   // Moves the clock to `now_ms` (never back) and first mixes every device buffer the audio
   // device would have asked for by then. Buffer k (frames 256k ..) is asked for at 256k / 44.1
@@ -34,14 +35,6 @@ class VirtualHost : public Host {
   // frame after its buffer shows it: within a buffer (5.8 ms) of its first sound.
   void advance_to(uint32_t now_ms);
 
-  // Queues an input event for the next handle_events (at most 16 pending).
-  void push_event(const InputEvent& event);
-
-  const common::FrameBuffer frame() { return common::as_frame(frame_.data()); }
-  uint64_t frames_presented() const { return frames_presented_; }
-  uint64_t audio_frames_mixed() const { return audio_chunks_ * AUDIO_CHUNK_FRAMES; }
-  int lock_depth() const { return lock_depth_; }
-
  protected:
   // Called with every frame as it would be shown.
   virtual void on_present(common::ConstFrameBuffer) {}
@@ -50,11 +43,7 @@ class VirtualHost : public Host {
 
  private:
   uint32_t now_ms_ = 0;
-  int lock_depth_ = 0;
-  uint64_t frames_presented_ = 0;
   uint64_t audio_chunks_ = 0;
-  std::array<InputEvent, 16> events_{};
-  int event_count_ = 0;
   alignas(8) std::array<uint16_t, common::FRAME_PIXELS> frame_{};
   alignas(8) std::array<int16_t, AUDIO_CHUNK_FRAMES * 2> audio_{};
 };

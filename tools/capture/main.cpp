@@ -175,7 +175,8 @@ class ToolSink final : public capture::Sink {
 // Shows progress on standard error a few times a second.
 class ProgressSink final : public capture::Sink {
  public:
-  ProgressSink(ToolSink& inner, bool show) : inner_(inner), show_(show), start_(Clock::now()), last_(start_) {}
+  ProgressSink(ToolSink& inner, bool show, int fps)
+      : inner_(inner), show_(show), fps_(fps), start_(Clock::now()), last_(start_) {}
 
   bool frame(common::ConstFrameBuffer frame, int32_t position, int64_t index) override {
     ++frames_;
@@ -213,11 +214,9 @@ class ProgressSink final : public capture::Sink {
 
   ToolSink& inner_;
   bool show_;
+  double fps_;
   Clock::time_point start_, last_;
   int64_t frames_ = 0;
-
- public:
-  double fps_ = 60;
 };
 
 }  // namespace
@@ -306,8 +305,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlakine-capture: %s\n", error.c_str());
     return 1;
   }
-  ProgressSink progress(sink, o.progress);
-  progress.fps_ = o.fps;
+  ProgressSink progress(sink, o.progress, o.fps);
   const auto wall_start = std::chrono::steady_clock::now();
   const capture::Result r = capture::run_capture(o, progress);
   progress.done(sink.last_position);

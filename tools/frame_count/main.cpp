@@ -4,8 +4,8 @@
 //   - marks: getpid with 0x1c0c0 and a label, which the qemu-arm counting plugin records
 //     (an ordinary getpid anywhere else). Labels: 4n and 4n + 1 around the mixing before
 //     frame n, 4n + 2 and 4n + 3 around its drawing.
-//   - each frame is drawn inside a function named after its scene (frame_in_towers, ...) and
-//     the mixing inside mix_for_frame, so that callgrind can total them per scene.
+//   - each frame is drawn inside frame_in<SCENE> and the mixing inside mix_for_frame, so
+//     that callgrind can total them per scene.
 // Prints `frame INDEX POSITION SCENE` per frame, with `HASH` appended under --hash (FNV-1a
 // of the frame's pixels), and at the end `audio FRAMES HASH` and `show FRAMES`.
 //   frame_count --data DIR [--fps N] [--hash]
@@ -59,38 +59,29 @@ runtime::Show show;
 runtime::FrameLoopState loop_state;
 CountHost host;
 
-__attribute__((noinline)) void mix_for_frame(uint32_t ms) { host.advance_to(ms); }
+[[gnu::noinline, gnu::noipa]] void mix_for_frame(uint32_t ms) { host.advance_to(ms); }
 
-#define VK_SCENE_FRAME(name)                                                  \
-  __attribute__((noinline)) bool frame_in_##name() {                          \
-    const bool go_on = runtime::run_frame(host, show, loop_state);            \
-    asm volatile("" ::: "memory");                                            \
-    return go_on;                                                             \
-  }
-VK_SCENE_FRAME(towers)
-VK_SCENE_FRAME(sparks)
-VK_SCENE_FRAME(tiles)
-VK_SCENE_FRAME(painting)
-VK_SCENE_FRAME(crossfade)
-VK_SCENE_FRAME(object)
-VK_SCENE_FRAME(branches)
-VK_SCENE_FRAME(last_image)
-VK_SCENE_FRAME(none)
-#undef VK_SCENE_FRAME
+// One instance per scene so that callgrind can total each; noipa keeps the compiler from
+// folding the identical bodies into one.
+template <runtime::Scene S>
+[[gnu::noinline, gnu::noipa]] bool frame_in() {
+  return runtime::run_frame(host, show, loop_state);
+}
 
 bool frame_in(runtime::Scene scene) {
+  using runtime::Scene;
   switch (scene) {
-    case runtime::Scene::towers: return frame_in_towers();
-    case runtime::Scene::sparks: return frame_in_sparks();
-    case runtime::Scene::tiles: return frame_in_tiles();
-    case runtime::Scene::painting: return frame_in_painting();
-    case runtime::Scene::crossfade: return frame_in_crossfade();
-    case runtime::Scene::object: return frame_in_object();
-    case runtime::Scene::branches: return frame_in_branches();
-    case runtime::Scene::last_image: return frame_in_last_image();
-    case runtime::Scene::none: break;
+    case Scene::towers: return frame_in<Scene::towers>();
+    case Scene::sparks: return frame_in<Scene::sparks>();
+    case Scene::tiles: return frame_in<Scene::tiles>();
+    case Scene::painting: return frame_in<Scene::painting>();
+    case Scene::crossfade: return frame_in<Scene::crossfade>();
+    case Scene::object: return frame_in<Scene::object>();
+    case Scene::branches: return frame_in<Scene::branches>();
+    case Scene::last_image: return frame_in<Scene::last_image>();
+    case Scene::none: break;
   }
-  return frame_in_none();
+  return frame_in<Scene::none>();
 }
 
 const char* scene_name(runtime::Scene scene) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <cstring>
@@ -24,22 +25,20 @@ constexpr int32_t STEP_MS = 8;              // two records are launched per step
 constexpr int32_t PALETTE_WAVE_MASK = int32_t(fx3d::PALETTE_WAVE_SIZE) - 1;
 static_assert((fx3d::PALETTE_WAVE_SIZE & (fx3d::PALETTE_WAVE_SIZE - 1)) == 0);
 
-// Rectangles are blended in chunks of 16 bytes of a row: one 128-bit vector on the hosts that
-// have one, the bytes beyond the rectangle's right edge masked out rather than left to a
-// scalar tail loop (rows of 30 to 60 pixels spent most of their time in such a tail).
-constexpr int32_t CHUNK = 16;
-
-// Lane masks for a chunk that covers only n (1..16) bytes: the window starting at
-// FIRST_LANES + CHUNK - n has its first n bytes 0xFF, the one at LAST_LANES + n its last n.
-constexpr std::array<uint8_t, 2 * CHUNK> FIRST_LANES = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-constexpr std::array<uint8_t, 2 * CHUNK> LAST_LANES = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// Rectangles are blended four canvas bytes at a time, in aligned 32-bit words: the handheld's
+// core has no vector unit and no unaligned word access, and a byte at a time costs three
+// times as much. The words that hold a rectangle's left or right edge are blended under a
+// mask that writes the bytes outside it back unchanged; the rest are whole.
+static_assert(std::endian::native == std::endian::little, "lane masks count bytes from the low end");
+using CanvasWord [[gnu::may_alias]] = uint32_t;
+constexpr int32_t WORD_BYTES = 4;
+constexpr int32_t ROW_WORDS = FRAME_WIDTH / WORD_BYTES;
+static_assert(FRAME_WIDTH % WORD_BYTES == 0);
+constexpr uint32_t LOW7 = 0x7F7F7F7Fu;
 
 struct PaintState {
   // The canvas plus this frame's flying rectangles; rebuilt at every call.
-  std::array<uint8_t, FRAME_PIXELS> work;
+  alignas(WORD_BYTES) std::array<uint8_t, FRAME_PIXELS> work;
 };
 
 PaintState paint;
@@ -47,51 +46,74 @@ PaintState paint;
 // The blend of one byte: a quarter of the way toward the grey, both terms truncated.
 constexpr uint8_t blend_byte(uint8_t v, uint8_t quarter) { return uint8_t(quarter + ((3 * v) >> 2)); }
 
-// Blends the column of 16-byte chunks at p, p + 320, ... (rows of them), all 16 bytes of each.
-void blend_column(uint8_t* p, int32_t rows, uint8_t quarter) {
-#pragma GCC unroll 4
-  for (int32_t y = 0; y < rows; ++y, p += FRAME_WIDTH) {
-    std::array<uint8_t, CHUNK> v;
-    std::memcpy(v.data(), p, CHUNK);
-    for (int32_t k = 0; k < CHUNK; ++k) v[k] = blend_byte(v[k], quarter);
-    std::memcpy(p, v.data(), CHUNK);
+// blend_byte on the four bytes of a word; quarters holds grey >> 2 in every byte. (3v) >> 2 is
+// the average of v and v >> 1 rounded down, which (a & b) + ((a ^ b) >> 1) forms inside each
+// byte without a carry into the next; at most 191 plus a quarter of at most 63 cannot carry
+// either.
+constexpr uint32_t blend_word(uint32_t w, uint32_t quarters) {
+  const uint32_t half = (w >> 1) & LOW7;
+  return (w & half) + (((w ^ half) >> 1) & LOW7) + quarters;
+}
+
+constexpr bool blend_word_matches_bytes() {
+  for (uint32_t q = 0; q < 64; ++q) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      // The byte under test in each lane, with its neighbours as far apart as they get.
+      const uint32_t w = v | (255 - v) << 8 | v << 16 | (v ^ 0x55) << 24;
+      const uint32_t b = blend_word(w, q * 0x01010101u);
+      if ((b & 0xFF) != blend_byte(uint8_t(v), uint8_t(q)) || (b >> 8 & 0xFF) != blend_byte(uint8_t(255 - v), uint8_t(q)) ||
+          (b >> 16 & 0xFF) != blend_byte(uint8_t(v), uint8_t(q)) || (b >> 24) != blend_byte(uint8_t(v ^ 0x55), uint8_t(q)))
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(blend_word_matches_bytes());
+
+// Blends the column of words at p, p + one row, ... (rows of them).
+void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
+#pragma GCC unroll 2
+  for (int32_t y = 0; y < rows; ++y, p += ROW_WORDS) *p = blend_word(*p, quarters);
+}
+
+// The same four words wide: one load and one store of four registers a row on the core.
+void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  for (int32_t y = 0; y < rows; ++y, p += ROW_WORDS) {
+    const uint32_t a = p[0], b = p[1], c = p[2], d = p[3];
+    p[0] = blend_word(a, quarters);
+    p[1] = blend_word(b, quarters);
+    p[2] = blend_word(c, quarters);
+    p[3] = blend_word(d, quarters);
   }
 }
 
-// The same for the bytes whose mask byte is 0xFF; the others are written back unchanged.
-void blend_column_masked(uint8_t* p, int32_t rows, const uint8_t* lane_mask, uint8_t quarter) {
-  std::array<uint8_t, CHUNK> mask;
-  std::memcpy(mask.data(), lane_mask, CHUNK);
-#pragma GCC unroll 2
-  for (int32_t y = 0; y < rows; ++y, p += FRAME_WIDTH) {
-    std::array<uint8_t, CHUNK> v;
-    std::memcpy(v.data(), p, CHUNK);
-    for (int32_t k = 0; k < CHUNK; ++k) {
-      v[k] = uint8_t((blend_byte(v[k], quarter) & mask[k]) | (v[k] & ~mask[k]));
-    }
-    std::memcpy(p, v.data(), CHUNK);
+// blend_words for the bytes whose mask byte is 0xFF; the others are written back unchanged.
+void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t quarters) {
+  for (int32_t y = 0; y < rows; ++y, p += ROW_WORDS) {
+    const uint32_t w = *p;
+    *p = (blend_word(w, quarters) & mask) | (w & ~mask);
   }
 }
 
 // blend_rect after clipping: left..right and top..bottom inside the frame, not empty. It goes
-// down columns of chunks, so each column's lane mask is set up once, not once per row.
+// down columns of words, so each column's mask is set up once, not once per row.
 void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
                    uint8_t grey) {
-  const uint8_t quarter = uint8_t(grey >> 2);
+  const uint32_t quarters = uint32_t(grey >> 2) * 0x01010101u;
   const int32_t rows = bottom - top + 1;
-  const int32_t full_chunks = (right - left) / CHUNK;
-  const int32_t tail = right - left + 1 - full_chunks * CHUNK;  // 1..16
-  uint8_t* p = canvas + top * FRAME_WIDTH + left;
-  for (int32_t c = 0; c < full_chunks; ++c, p += CHUNK) blend_column(p, rows, quarter);
-  const int32_t tail_x = left + full_chunks * CHUNK;
-  // The last chunk of a row reaches past the rectangle, even into the next row, and writes
-  // those bytes back unchanged. Only at the very end of the canvas would it run past the
-  // buffer; there it is laid to end at the right edge instead and masks off its first bytes.
-  if (bottom * FRAME_WIDTH + tail_x + CHUNK <= FRAME_PIXELS) {
-    blend_column_masked(p, rows, FIRST_LANES.data() + CHUNK - tail, quarter);
-  } else {
-    blend_column_masked(p + tail - CHUNK, rows, LAST_LANES.data() + tail, quarter);
+  CanvasWord* const row = reinterpret_cast<CanvasWord*>(canvas) + top * ROW_WORDS;
+  int32_t first = left / WORD_BYTES;
+  int32_t last = right / WORD_BYTES;
+  const uint32_t head_mask = ~0u << (8 * (left % WORD_BYTES));
+  const uint32_t tail_mask = ~0u >> (8 * (WORD_BYTES - 1 - right % WORD_BYTES));
+  if (first == last) {
+    blend_words_masked(row + first, rows, head_mask & tail_mask, quarters);
+    return;
   }
+  if (head_mask != ~0u) blend_words_masked(row + first++, rows, head_mask, quarters);
+  if (tail_mask != ~0u) blend_words_masked(row + last--, rows, tail_mask, quarters);
+  for (; first + 3 <= last; first += 4) blend_word_quads(row + first, rows, quarters);
+  for (; first <= last; ++first) blend_words(row + first, rows, quarters);
 }
 
 // One projection with the step's scale already looked up. The product is formed in 64 bits:
@@ -115,7 +137,7 @@ int32_t project_x(int32_t v, int32_t s) { return project(v, s, CENTRE_X); }
 int32_t project_y(int32_t v, int32_t s) { return project(v, s, CENTRE_Y); }
 
 void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t grey) {
-  assert(canvas != nullptr);
+  assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   const int32_t top = std::max(y0, 0);
   const int32_t bottom = std::min(y1, FRAME_HEIGHT - 1);
   const int32_t left = std::max(x0, 0);
@@ -150,7 +172,7 @@ void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, i
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
                  std::span<PaintRect> rects) {
-  assert(canvas != nullptr);
+  assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   assert(elapsed >= 0);
   const auto& tables = fx3d::flight_tables();
   const int32_t d = elapsed / STEP_MS;

@@ -72,13 +72,54 @@ static_assert(blend_word_matches_bytes());
 
 // Blends the column of words at p, p + one row, ... (rows of them).
 void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
-#pragma GCC unroll 2
-  for (int32_t y = 0; y < rows; ++y, p += ROW_WORDS) *p = blend_word(*p, quarters);
+  for (; rows > 0; --rows, p += ROW_WORDS) *p = blend_word(*p, quarters);
 }
 
-// The same four words wide: one load and one store of four registers a row on the core.
+// The same four words wide (rows >= 1). On the ARM core each row is one load-multiple and one
+// store-multiple around the 24 operations of blend_word: GCC would issue the four loads and
+// four stores singly, six instructions more a row, a sixth of the painting's busiest frames.
+#if defined(__arm__) && !defined(__thumb__)
 void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
-  for (int32_t y = 0; y < rows; ++y, p += ROW_WORDS) {
+  static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
+  const uint32_t low7 = LOW7;
+  asm volatile(
+      "1:\n\t"
+      "ldmia %[p], {r4, r5, r6, r7}\n\t"
+      "and r8, %[low7], r4, lsr #1\n\t"
+      "eor r9, r4, r8\n\t"
+      "and r4, r4, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r4, r4, %[q]\n\t"
+      "add r4, r4, r9\n\t"
+      "and r8, %[low7], r5, lsr #1\n\t"
+      "eor r9, r5, r8\n\t"
+      "and r5, r5, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r5, r5, %[q]\n\t"
+      "add r5, r5, r9\n\t"
+      "and r8, %[low7], r6, lsr #1\n\t"
+      "eor r9, r6, r8\n\t"
+      "and r6, r6, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r6, r6, %[q]\n\t"
+      "add r6, r6, r9\n\t"
+      "and r8, %[low7], r7, lsr #1\n\t"
+      "eor r9, r7, r8\n\t"
+      "and r7, r7, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r7, r7, %[q]\n\t"
+      "add r7, r7, r9\n\t"
+      "stmia %[p], {r4, r5, r6, r7}\n\t"
+      "add %[p], %[p], #320\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows)
+      : [q] "r"(quarters), [low7] "r"(low7)
+      : "r4", "r5", "r6", "r7", "r8", "r9", "cc", "memory");
+}
+#else
+void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  for (; rows > 0; --rows, p += ROW_WORDS) {
     const uint32_t a = p[0], b = p[1], c = p[2], d = p[3];
     p[0] = blend_word(a, quarters);
     p[1] = blend_word(b, quarters);
@@ -86,10 +127,11 @@ void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
     p[3] = blend_word(d, quarters);
   }
 }
+#endif
 
 // blend_words for the bytes whose mask byte is 0xFF; the others are written back unchanged.
 void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t quarters) {
-  for (int32_t y = 0; y < rows; ++y, p += ROW_WORDS) {
+  for (; rows > 0; --rows, p += ROW_WORDS) {
     const uint32_t w = *p;
     *p = (blend_word(w, quarters) & mask) | (w & ~mask);
   }

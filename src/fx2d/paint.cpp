@@ -25,9 +25,9 @@ constexpr int32_t STEP_MS = 8;              // two records are launched per step
 constexpr int32_t PALETTE_WAVE_MASK = int32_t(fx3d::PALETTE_WAVE_SIZE) - 1;
 static_assert((fx3d::PALETTE_WAVE_SIZE & (fx3d::PALETTE_WAVE_SIZE - 1)) == 0);
 
-// Rectangles are blended four canvas bytes at a time, in aligned 32-bit words: the handheld's
-// core has no vector unit and no unaligned word access, and a byte at a time costs three
-// times as much. The words that hold a rectangle's left or right edge are blended under a
+// The handheld's core has no vector unit and no unaligned word access: there rectangles are
+// blended four canvas bytes at a time, in aligned 32-bit words (a byte at a time costs three
+// times as much). The words that hold a rectangle's left or right edge are blended under a
 // mask that writes the bytes outside it back unchanged; the rest are whole.
 static_assert(std::endian::native == std::endian::little, "lane masks count bytes from the low end");
 using CanvasWord [[gnu::may_alias]] = uint32_t;
@@ -70,6 +70,68 @@ constexpr bool blend_word_matches_bytes() {
 }
 static_assert(blend_word_matches_bytes());
 
+#if defined(__SSE2__) || defined(__ARM_NEON)
+// Hosts with 128-bit vectors blend rectangles in chunks of 16 bytes of a row, one vector each,
+// the bytes beyond the rectangle's right edge masked out rather than left to a scalar tail
+// loop (rows of 30 to 60 pixels spent most of their time in such a tail).
+constexpr int32_t CHUNK = 16;
+
+// Lane masks for a chunk that covers only n (1..16) bytes: the window starting at
+// FIRST_LANES + CHUNK - n has its first n bytes 0xFF, the one at LAST_LANES + n its last n.
+constexpr std::array<uint8_t, 2 * CHUNK> FIRST_LANES = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr std::array<uint8_t, 2 * CHUNK> LAST_LANES = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Blends the column of 16-byte chunks at p, p + 320, ... (rows of them), all 16 bytes of each.
+void blend_column(uint8_t* p, int32_t rows, uint8_t quarter) {
+#pragma GCC unroll 4
+  for (int32_t y = 0; y < rows; ++y, p += FRAME_WIDTH) {
+    std::array<uint8_t, CHUNK> v;
+    std::memcpy(v.data(), p, CHUNK);
+    for (int32_t k = 0; k < CHUNK; ++k) v[k] = blend_byte(v[k], quarter);
+    std::memcpy(p, v.data(), CHUNK);
+  }
+}
+
+// The same for the bytes whose mask byte is 0xFF; the others are written back unchanged.
+void blend_column_masked(uint8_t* p, int32_t rows, const uint8_t* lane_mask, uint8_t quarter) {
+  std::array<uint8_t, CHUNK> mask;
+  std::memcpy(mask.data(), lane_mask, CHUNK);
+#pragma GCC unroll 2
+  for (int32_t y = 0; y < rows; ++y, p += FRAME_WIDTH) {
+    std::array<uint8_t, CHUNK> v;
+    std::memcpy(v.data(), p, CHUNK);
+    for (int32_t k = 0; k < CHUNK; ++k) {
+      v[k] = uint8_t((blend_byte(v[k], quarter) & mask[k]) | (v[k] & ~mask[k]));
+    }
+    std::memcpy(p, v.data(), CHUNK);
+  }
+}
+
+// blend_rect after clipping: left..right and top..bottom inside the frame, not empty. It goes
+// down columns of chunks, so each column's lane mask is set up once, not once per row.
+void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   uint8_t grey) {
+  const uint8_t quarter = uint8_t(grey >> 2);
+  const int32_t rows = bottom - top + 1;
+  const int32_t full_chunks = (right - left) / CHUNK;
+  const int32_t tail = right - left + 1 - full_chunks * CHUNK;  // 1..16
+  uint8_t* p = canvas + top * FRAME_WIDTH + left;
+  for (int32_t c = 0; c < full_chunks; ++c, p += CHUNK) blend_column(p, rows, quarter);
+  const int32_t tail_x = left + full_chunks * CHUNK;
+  // The last chunk of a row reaches past the rectangle, even into the next row, and writes
+  // those bytes back unchanged. Only at the very end of the canvas would it run past the
+  // buffer; there it is laid to end at the right edge instead and masks off its first bytes.
+  if (bottom * FRAME_WIDTH + tail_x + CHUNK <= FRAME_PIXELS) {
+    blend_column_masked(p, rows, FIRST_LANES.data() + CHUNK - tail, quarter);
+  } else {
+    blend_column_masked(p + tail - CHUNK, rows, LAST_LANES.data() + tail, quarter);
+  }
+}
+
+#else
 // Blends the column of words at p, p + one row, ... (rows of them).
 void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
   for (; rows > 0; --rows, p += ROW_WORDS) *p = blend_word(*p, quarters);
@@ -157,6 +219,8 @@ void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, in
   for (; first + 3 <= last; first += 4) blend_word_quads(row + first, rows, quarters);
   for (; first <= last; ++first) blend_words(row + first, rows, quarters);
 }
+
+#endif  // vector hosts
 
 // One projection with the step's scale already looked up. The product is formed in 64 bits:
 // near the nearest steps (507..511) it exceeds 32 bits, and wrapped it would throw a stray

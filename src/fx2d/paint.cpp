@@ -132,10 +132,66 @@ void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, in
 }
 
 #else
-// Blends the column of words at p, p + one row, ... (rows of them).
+// Blends the column of words at p, p + one row, ... (rows of them, at least one); with a mask,
+// only the bytes whose mask byte is 0xFF, the others written back unchanged. On the ARM core
+// the store steps the pointer down a row and the count sets the flags: ten and thirteen
+// instructions a row where GCC's loops take twelve and fifteen.
+#if defined(__arm__) && !defined(__thumb__)
+void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
+  const uint32_t low7 = LOW7;
+  uint32_t w, half, odd;
+  asm volatile(
+      "1:\n\t"
+      "ldr %[w], [%[p]]\n\t"
+      "and %[half], %[low7], %[w], lsr #1\n\t"
+      "eor %[odd], %[w], %[half]\n\t"
+      "and %[half], %[half], %[w]\n\t"
+      "and %[odd], %[low7], %[odd], lsr #1\n\t"
+      "add %[half], %[half], %[q]\n\t"
+      "add %[w], %[odd], %[half]\n\t"
+      "str %[w], [%[p]], #320\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
+      : [q] "r"(quarters), [low7] "r"(low7)
+      : "cc", "memory");
+}
+
+void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t quarters) {
+  const uint32_t low7 = LOW7;
+  uint32_t w, half, odd;
+  asm volatile(
+      "1:\n\t"
+      "ldr %[w], [%[p]]\n\t"
+      "and %[half], %[low7], %[w], lsr #1\n\t"
+      "eor %[odd], %[w], %[half]\n\t"
+      "and %[half], %[half], %[w]\n\t"
+      "and %[odd], %[low7], %[odd], lsr #1\n\t"
+      "add %[half], %[half], %[q]\n\t"
+      "add %[odd], %[odd], %[half]\n\t"
+      "eor %[odd], %[odd], %[w]\n\t"
+      "and %[odd], %[odd], %[mask]\n\t"
+      "eor %[w], %[w], %[odd]\n\t"
+      "str %[w], [%[p]], #320\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
+      : [q] "r"(quarters), [low7] "r"(low7), [mask] "r"(mask)
+      : "cc", "memory");
+}
+#else
 void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
   for (; rows > 0; --rows, p += ROW_WORDS) *p = blend_word(*p, quarters);
 }
+
+void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t quarters) {
+  for (; rows > 0; --rows, p += ROW_WORDS) {
+    const uint32_t w = *p;
+    *p = (blend_word(w, quarters) & mask) | (w & ~mask);
+  }
+}
+#endif
 
 // The same four words wide (rows >= 1). On the ARM core each row is one load-multiple and one
 // store-multiple around the 24 operations of blend_word: GCC would issue the four loads and
@@ -191,13 +247,6 @@ void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
 }
 #endif
 
-// blend_words for the bytes whose mask byte is 0xFF; the others are written back unchanged.
-void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t quarters) {
-  for (; rows > 0; --rows, p += ROW_WORDS) {
-    const uint32_t w = *p;
-    *p = (blend_word(w, quarters) & mask) | (w & ~mask);
-  }
-}
 
 // blend_rect after clipping: left..right and top..bottom inside the frame, not empty. It goes
 // down columns of words, so each column's mask is set up once, not once per row.

@@ -89,7 +89,13 @@ bool SdlHost::open(bool windowed, std::string& error) {
   // The sound system comes up on its own, after the display has been found: without one
   // the show still plays (the audio device then fails to open and the music runs on the
   // timer in silence), and with no display no sound is started at all.
-  if (SDL_Init(SDL_INIT_FLAGS & ~Uint32(SDL_INIT_AUDIO)) < 0) return fail("SDL_Init failed");
+  const std::string no_display_advice =
+      "): run it on a desktop, with DISPLAY set, or set SDL_VIDEODRIVER=dummy to play it unseen";
+  if (SDL_Init(SDL_INIT_FLAGS & ~Uint32(SDL_INIT_AUDIO)) < 0) {
+    if (driver_asked) return fail("SDL_Init failed");
+    error = std::string("no display found (") + SDL_GetError() + no_display_advice;
+    return false;
+  }
   install_interrupt_handlers();
 
   // With no display SDL falls back to a driver that shows nothing; a whole show played
@@ -97,8 +103,7 @@ bool SdlHost::open(bool windowed, std::string& error) {
   char driver[64] = "";
   SDL_VideoDriverName(driver, sizeof driver);
   if (!driver_asked && is_off_screen_driver(driver)) {
-    error = std::string("no display found (SDL's video driver is \"") + driver +
-            "\"): run it on a desktop, with DISPLAY set, or set SDL_VIDEODRIVER=dummy to play it unseen";
+    error = std::string("no display found (SDL's video driver is \"") + driver + "\"" + no_display_advice;
     return false;
   }
   SDL_InitSubSystem(SDL_INIT_AUDIO);

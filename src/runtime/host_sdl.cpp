@@ -89,6 +89,9 @@ bool SdlHost::open(bool windowed, std::string& error) {
   // The sound system comes up on its own, after the display has been found: without one
   // the show still plays (the audio device then fails to open and the music runs on the
   // timer in silence), and with no display no sound is started at all.
+  // Ours first: SDL then leaves them in place. Installed after SDL_Init, a SIGTERM that
+  // arrived while SDL was starting up went to SDL's own handler, which the show ignores.
+  install_interrupt_handlers();
   const std::string no_display_advice =
       "): run it on a desktop, with DISPLAY set, or set SDL_VIDEODRIVER=dummy to play it unseen";
   if (SDL_Init(SDL_INIT_FLAGS & ~Uint32(SDL_INIT_AUDIO)) < 0) {
@@ -96,7 +99,6 @@ bool SdlHost::open(bool windowed, std::string& error) {
     error = std::string("no display found (") + SDL_GetError() + no_display_advice;
     return false;
   }
-  install_interrupt_handlers();
 
   // With no display SDL falls back to a driver that shows nothing; a whole show played
   // unseen at a full core is never what someone who did not ask for it wants.

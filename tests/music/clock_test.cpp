@@ -338,6 +338,44 @@ TEST(MusicClock, CheckingAModuleLeavesItsImageAndTheOpenMusicUntouched) {
   EXPECT_NE(std::vector<uint8_t>(1024, 0), buffer);
 }
 
+TEST(MusicClock, SilentDeviceAsksForEachBufferWhenItIsDue) {
+  open_and_load(tone_module());
+  common::VirtualClock clock(5000);
+  music::music_start_silent(5000, 256);
+  ASSERT_TRUE(music::music_silent());
+  // Frames run at the pace of the clock, whatever the frame rate that reads it: buffer k
+  // is due at 5000 + k * 256000 / 44100 ms, and every buffer due by a sync is mixed by it.
+  struct Step {
+    uint32_t advance_ms;
+    int64_t buffers;  // due by then, counted from the first
+  };
+  const Step steps[] = {{0, 1}, {5, 2}, {1, 2}, {16, 4}, {1000, 177}, {3, 177}, {4, 178}};
+  for (const Step& step : steps) {
+    clock.advance(step.advance_ms);
+    music::music_frame_sync(clock);
+    EXPECT_EQ(step.buffers * 256, music::music_frames_mixed()) << "at " << clock.ticks_ms();
+  }
+  // The song moves on in real time: row 1 (6 ticks of 20 ms) is heard at 120 ms plus the
+  // stamps' lead, so by 1.2 s of clock position 0 is long gone.
+  EXPECT_GT(music::song_position(), 0);
+  EXPECT_LT(music::row_start_time(clock, 1), int32_t(5000 + 120));
+}
+
+TEST(MusicClock, SilentDeviceDoesNotMakeUpAStallOfMoreThanASecond) {
+  open_and_load(tone_module());
+  common::VirtualClock clock(0);
+  music::music_start_silent(0, 256);
+  music::music_frame_sync(clock);
+  clock.advance(60000);  // a stopped process
+  music::music_frame_sync(clock);
+  const int64_t after_stall = music::music_frames_mixed();
+  EXPECT_EQ(2 * 256, after_stall);  // the first buffer, then the first after the stall
+  // From then on the buffers are due at the device's pace again, counted from the resumption.
+  clock.advance(57);
+  music::music_frame_sync(clock);
+  EXPECT_EQ(after_stall + 9 * 256, music::music_frames_mixed());
+}
+
 TEST(MusicClock, OpenSetsMasterVolume64AndBindsTheMixer) {
   music::music_reset_state();
   EXPECT_EQ(nullptr, music::pt_driver());

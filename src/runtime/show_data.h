@@ -41,7 +41,7 @@ enum class LoadStatus { ok, picture_failed, mesh_missing, mesh_refused, module_m
 struct LoadResult {
   LoadStatus status = LoadStatus::ok;
   std::string name;    // the picture's bare file name, when a picture failed
-  std::string reason;  // why, where there is more to say than the name
+  std::string reason;  // why: the picture's or mesh's fault, or why a file could not be read
 };
 
 // Start-up's loading steps, in their order: the sixteen pictures (loaded, checked against

@@ -2,8 +2,9 @@
 // and the tests share it.
 #include "runtime/show_data.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "common/data_file.h"
 
 #include "fx2d/picture.h"
 #include "fx2d/picture_png.h"
@@ -12,19 +13,6 @@
 #include "fx3d/mesh.h"
 
 namespace runtime {
-namespace {
-
-// Reads at most `capacity` bytes of a file; false if it cannot be opened.
-bool read_file(const std::string& path, uint8_t* buffer, std::size_t capacity, std::size_t& size) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  size = std::fread(buffer, 1, capacity, f);
-  std::fclose(f);
-  return true;
-}
-
-}  // namespace
-
 LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
   LoadResult result;
   for (int i = 0; i < PICTURE_COUNT; ++i) {
@@ -36,7 +24,7 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
         (shape_error = fx2d::picture_shape_error(i, picture)) != nullptr) {
       result.status = LoadStatus::picture_failed;
       result.name = file.name;
-      if (shape_error) result.reason = shape_error;
+      result.reason = shape_error != nullptr ? shape_error : fx2d::picture_error();
       return result;
     }
     fx2d::convert_picture(picture, file.mode);
@@ -45,8 +33,11 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
   static uint8_t mesh_file[MESH_FILE_BYTES];
   std::size_t mesh_size = 0;
   std::memset(mesh_file, 0, sizeof mesh_file);
-  if (!read_file(data_dir + "/gun.bare", mesh_file, sizeof mesh_file, mesh_size)) {
+  // The mesh format reads the first 10000 bytes of a longer file.
+  if (std::string reason = common::read_data_file(data_dir + "/gun.bare", mesh_file, common::LongFile::read_head, mesh_size);
+      !reason.empty()) {
     result.status = LoadStatus::mesh_missing;
+    result.reason = reason;
     return result;
   }
   if (!fx3d::mesh_load(mesh_file, mesh_size)) {
@@ -58,9 +49,12 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
   fx3d::halftone_init(common::FRAME_WIDTH, common::FRAME_HEIGHT);
   fx3d::flight_tables_init();
 
-  if (!read_file(data_dir + "/kestrova_4.mod", data.module_image.data(), data.module_image.size(),
-                 data.module_size)) {
+  // A module longer than the image is refused, not cut: its end would be missing.
+  if (std::string reason = common::read_data_file(data_dir + "/kestrova_4.mod", data.module_image,
+                                                  common::LongFile::refuse, data.module_size);
+      !reason.empty()) {
     result.status = LoadStatus::module_missing;
+    result.reason = reason;
     return result;
   }
   return result;

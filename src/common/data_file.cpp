@@ -28,7 +28,9 @@ std::string open_regular(const std::string& path, Descriptor& d, off_t& file_siz
   struct stat st {};
   if (::fstat(d.fd, &st) != 0) return std::string("cannot be read: ") + std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
-  if (!S_ISREG(st.st_mode)) return "is not a regular file (a pipe, a socket or a device)";
+  if (S_ISFIFO(st.st_mode)) return "is a pipe, not a file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a file";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
   // Regular files never block; reads go on as usual.
   const int flags = ::fcntl(d.fd, F_GETFL);
   if (flags >= 0) ::fcntl(d.fd, F_SETFL, flags & ~O_NONBLOCK);

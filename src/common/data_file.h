@@ -20,8 +20,8 @@ enum class LongFile {
 
 // Reads the file at `path` into `buffer`; `size` is the number of bytes read. Returns ""
 // on success, else why not, as a phrase to follow the file's name: "cannot be opened: No
-// such file or directory", "is a folder, not a file", "is not a regular file (a pipe, a
-// socket or a device)", "is larger than 1000000 bytes", "cannot be read: ...".
+// such file or directory", "is a folder, not a file", "is a pipe, not a file", "is a device,
+// not a file", "is larger than 1000000 bytes", "cannot be read: ...".
 std::string read_data_file(const std::string& path, std::span<uint8_t> buffer, LongFile long_file,
                            std::size_t& size);
 

@@ -49,9 +49,9 @@ TEST_F(DataFile, OnlyRegularFilesAreRead) {
       {path("empty"), "", 0},
       {path("missing"), "cannot be opened: No such file or directory", 0},
       {path("folder"), "is a folder, not a file", 0},
-      {path("fifo"), "is not a regular file (a pipe, a socket or a device)", 0},
-      {"/dev/zero", "is not a regular file (a pipe, a socket or a device)", 0},
-      {"/dev/null", "is not a regular file (a pipe, a socket or a device)", 0},
+      {path("fifo"), "is a pipe, not a file", 0},
+      {"/dev/zero", "is a device, not a file", 0},
+      {"/dev/null", "is a device, not a file", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -30,15 +30,15 @@ TEST(ShowData, WhatStandsInADataFilesPlaceIsRefusedWithTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"gun.bare", fifo, 0, LoadStatus::mesh_missing, "is not a regular file (a pipe, a socket or a device)"},
+      {"gun.bare", fifo, 0, LoadStatus::mesh_missing, "is a pipe, not a file"},
       {"gun.bare", folder, 0, LoadStatus::mesh_missing, "is a folder, not a file"},
-      {"gun.bare", dev_zero, 0, LoadStatus::mesh_missing, "is not a regular file (a pipe, a socket or a device)"},
+      {"gun.bare", dev_zero, 0, LoadStatus::mesh_missing, "is a device, not a file"},
       {"gun.bare", size, 0, LoadStatus::mesh_refused, "mesh vertex count 0 is outside 1..832 (no object to draw)"},
-      {"kestrova_4.mod", fifo, 0, LoadStatus::module_missing, "is not a regular file (a pipe, a socket or a device)"},
-      {"kestrova_4.mod", dev_zero, 0, LoadStatus::module_missing, "is not a regular file (a pipe, a socket or a device)"},
+      {"kestrova_4.mod", fifo, 0, LoadStatus::module_missing, "is a pipe, not a file"},
+      {"kestrova_4.mod", dev_zero, 0, LoadStatus::module_missing, "is a device, not a file"},
       {"kestrova_4.mod", size, MODULE_IMAGE_BYTES + 1, LoadStatus::module_missing, "is larger than 1000000 bytes"},
-      {"stara.png", fifo, 0, LoadStatus::picture_failed, "is not a regular file (a pipe, a socket or a device)"},
-      {"stara.png", dev_zero, 0, LoadStatus::picture_failed, "is not a regular file (a pipe, a socket or a device)"},
+      {"stara.png", fifo, 0, LoadStatus::picture_failed, "is a pipe, not a file"},
+      {"stara.png", dev_zero, 0, LoadStatus::picture_failed, "is a device, not a file"},
       {"stara.png", folder, 0, LoadStatus::picture_failed, "is a folder, not a file"},
       {"stara.png", size, 0, LoadStatus::picture_failed, "not a PNG file"},
   };

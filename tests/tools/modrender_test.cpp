@@ -172,7 +172,7 @@ TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
       {m + " --frobnicate", 2, "unknown option '--frobnicate'"},
       {m + " -o " + m, 1, "is the module itself"},
       {m + " -o " + dir.string(), 1, "is a folder"},
-      {"/dev/zero", 1, "/dev/zero is not a regular file"},
+      {"/dev/zero", 1, "/dev/zero is a device, not a file"},
       {dir.string(), 1, "is a folder, not a file"},
       {(dir / "missing.mod").string(), 1, "cannot be opened: No such file or directory"},
       {m + " -o " + (dir / "no" / "such" / "folder.wav").string(), 1, "No such file or directory"},
@@ -218,7 +218,7 @@ TEST_F(ModRenderProgram, AFifoInPlaceOfTheModuleIsRefusedAtOnce) {
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   const ToolRun r = run_modrender(fifo.string());  // a blocking open would hang until the timeout (status 124)
   EXPECT_EQ(1, r.status) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("is not a regular file")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("is a pipe, not a file")) << r.err;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfr
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev
              libxmp-dev libopenmpt-dev
-             g++-arm-linux-gnueabi qemu-user)
+             g++-arm-linux-gnueabi qemu-user valgrind)
 fi
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the show needs, where they are missing.
 #   scripts/install-deps.sh          what building and playing need
-#   scripts/install-deps.sh --test   also what the tests, fuzzers and the ARM job need
+#   scripts/install-deps.sh --test   also what the tests, fuzzers, the ARM job and the instruction counts need
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 

@@ -113,6 +113,8 @@ void restore_object_canvas(Show& show) {
     s.object_canvas_kept = true;
     return;
   }
+  // An empty box (no vertex projected last frame) means nothing was drawn: nothing to restore.
+  if (s.silhouette_left > s.silhouette_right || s.silhouette_top > s.silhouette_bottom) return;
   const std::size_t row_bytes = std::size_t(s.silhouette_right - s.silhouette_left + 1) * sizeof(uint32_t);
   for (int32_t y = s.silhouette_top; y <= s.silhouette_bottom; ++y) {
     const int32_t at = y * FRAME_WIDTH + s.silhouette_left;
@@ -138,7 +140,14 @@ void note_silhouette_box(SceneState& s) {
   s.silhouette_right = std::min(right, FRAME_WIDTH - 1);
   s.silhouette_top = std::max(top, 0);
   s.silhouette_bottom = std::min(bottom, FRAME_HEIGHT - 1);
-  if (s.silhouette_left > s.silhouette_right) s.silhouette_bottom = s.silhouette_top - 1;  // nothing drawn
+  if (s.silhouette_left > s.silhouette_right || s.silhouette_top > s.silhouette_bottom) {
+    // Nothing projected, or all of it off the frame: the empty box, whose extremes above
+    // must not be carried into any arithmetic.
+    s.silhouette_left = 0;
+    s.silhouette_top = 0;
+    s.silhouette_right = -1;
+    s.silhouette_bottom = -1;
+  }
 }
 
 void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {

@@ -49,7 +49,7 @@ struct SceneState {
   int32_t paint_start_time = -1;
   int32_t branch_time = 0;
   // The object scene's fx_canvas holds picture 7 with the last frame's silhouette cut in,
-  // which lies inside this box (inclusive; empty when top > bottom). False until the
+  // which lies inside this box (inclusive; empty when left > right or top > bottom). False until the
   // scene's first frame has copied the whole picture, and again after any other scene.
   bool object_canvas_kept = false;
   int32_t silhouette_left = 0, silhouette_top = 0, silhouette_right = -1, silhouette_bottom = -1;

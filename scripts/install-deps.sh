@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the show needs, where they are missing.
 #   scripts/install-deps.sh          what building and playing need
-#   scripts/install-deps.sh --test   also what the tests, fuzzers and the ARM job need
+#   scripts/install-deps.sh --test   also what the tests, fuzzers, the ARM job and the instruction counts need
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -12,7 +12,7 @@ packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfr
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev
              libxmp-dev libopenmpt-dev
-             g++-arm-linux-gnueabi qemu-user)
+             g++-arm-linux-gnueabi qemu-user valgrind)
 fi
 
 missing=()

@@ -136,6 +136,70 @@ function treeCpuSeconds(rootPid) {
   return total;
 }
 
+// A new tab with its console watched, and the few things the test does in it. `silent`: the
+// page finds no Web Audio at all, as in a browser without it, and must play on the silent
+// real-time device.
+async function openTab(browser, consoleErrors, silent) {
+  const {targetId} = await browser.send('Target.createTarget', {url: 'about:blank'});
+  const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
+  const page = (method, params) => browser.send(method, params, sessionId);
+  browser.listeners.push((msg) => {
+    if (msg.sessionId !== sessionId) return;
+    if (msg.method === 'Runtime.consoleAPICalled' && (msg.params.type === 'error' || msg.params.type === 'assert'))
+      consoleErrors.push(msg.params.args.map((a) => a.value ?? a.description).join(' '));
+    if (msg.method === 'Runtime.exceptionThrown') consoleErrors.push(msg.params.exceptionDetails.text +
+        ' ' + (msg.params.exceptionDetails.exception?.description || ''));
+    if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error')
+      consoleErrors.push(`${msg.params.entry.source}: ${msg.params.entry.text} ${msg.params.entry.url || ''}`);
+  });
+  await page('Page.enable');
+  await page('Runtime.enable');
+  await page('Log.enable');
+  if (silent) {
+    await page('Page.addScriptToEvaluateOnNewDocument',
+               {source: 'delete window.AudioContext; delete window.webkitAudioContext;'});
+  }
+  const evaluate = async (expr) => (await page('Runtime.evaluate', {expression: expr, returnByValue: true})).result.value;
+  const status = async () => evaluate('JSON.parse(JSON.stringify(window.vorlakine))');
+  const key = async (type, name) => {
+    const k = name === 'Space' ? {key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: type === 'keyDown' ? ' ' : undefined}
+                               : {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27};
+    await page('Input.dispatchKeyEvent', {type, ...k});
+  };
+  const waitFor = async (what, test, ms) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const s = await status();
+      if (test(s)) return s;
+      if (s && s.state === 'failed') throw new Error(`the page failed: ${s.message}`);
+      if (Date.now() > end) throw new Error(`${what}: not within ${ms} ms (page: ${JSON.stringify(s)})`);
+      await sleep(50);
+    }
+  };
+  // The canvas's pixels and the position that drew them, read in one task of the page (both
+  // change only in the page's frame callback), so they belong to the same frame.
+  const snapshot = async () => {
+    const snap = await evaluate('(() => ({status: JSON.parse(JSON.stringify(window.vorlakine)), ' +
+                                'png: document.getElementById("screen").toDataURL("image/png")}))()');
+    return {status: snap.status, png: Buffer.from(snap.png.replace(/^data:image\/png;base64,/, ''), 'base64')};
+  };
+  // Opens the page and clicks its start button where a visitor would; resolves once playing.
+  const start = async (url, startShot) => {
+    await page('Page.navigate', {url});
+    await waitFor('the start button', (s) => s && s.state === 'idle', 10000);
+    if (startShot) fs.writeFileSync(startShot, Buffer.from((await page('Page.captureScreenshot', {format: 'png'})).data, 'base64'));
+    const box = await evaluate('(() => { const r = document.getElementById("start").getBoundingClientRect(); ' +
+                               'return [r.x + r.width / 2, r.y + r.height / 2]; })()');
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await page('Input.dispatchMouseEvent', {type, x: box[0], y: box[1], button: 'left', clickCount: 1});
+    const t0 = Date.now();
+    const playing = await waitFor('the show starting', (s) => s.state === 'playing', 20000);
+    console.log(`playing ${Date.now() - t0} ms after the click`);
+    return playing;
+  };
+  return {page, evaluate, status, key, waitFor, snapshot, start};
+}
+
 async function main() {
   const server = await new Promise((resolve) => serve(args.site, 0, resolve));
   const browser = new Browser();
@@ -146,51 +210,13 @@ async function main() {
     process.exit(1);
   }, 180000);
   try {
-    const {targetId} = await browser.send('Target.createTarget', {url: 'about:blank'});
-    const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
-    const page = (method, params) => browser.send(method, params, sessionId);
-    browser.listeners.push((msg) => {
-      if (msg.sessionId !== sessionId) return;
-      if (msg.method === 'Runtime.consoleAPICalled' && (msg.params.type === 'error' || msg.params.type === 'assert'))
-        consoleErrors.push(msg.params.args.map((a) => a.value ?? a.description).join(' '));
-      if (msg.method === 'Runtime.exceptionThrown') consoleErrors.push(msg.params.exceptionDetails.text +
-          ' ' + (msg.params.exceptionDetails.exception?.description || ''));
-      if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error')
-        consoleErrors.push(`${msg.params.entry.source}: ${msg.params.entry.text} ${msg.params.entry.url || ''}`);
-    });
-    await page('Page.enable');
-    await page('Runtime.enable');
-    await page('Log.enable');
-    const evaluate = async (expr) => (await page('Runtime.evaluate', {expression: expr, returnByValue: true})).result.value;
-    const status = async () => evaluate('JSON.parse(JSON.stringify(window.vorlakine))');
-    const key = async (type, name) => {
-      const k = name === 'Space' ? {key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: type === 'keyDown' ? ' ' : undefined}
-                                 : {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27};
-      await page('Input.dispatchKeyEvent', {type, ...k});
-    };
-    const waitFor = async (what, test, ms) => {
-      const end = Date.now() + ms;
-      for (;;) {
-        const s = await status();
-        if (test(s)) return s;
-        if (s && s.state === 'failed') throw new Error(`the page failed: ${s.message}`);
-        if (Date.now() > end) throw new Error(`${what}: not within ${ms} ms (page: ${JSON.stringify(s)})`);
-        await sleep(50);
-      }
-    };
+    const tab = await openTab(browser, consoleErrors, false);
+    const {page, evaluate, status, key, waitFor} = tab;
 
-    await page('Page.navigate', {url: server.url});
-    await waitFor('the start button', (s) => s && s.state === 'idle', 10000);
+    const playing = await tab.start(server.url, path.join(args.out, 'web-start-page.png'));
     const title = await evaluate('document.title');
     if (title !== 'Vorlakine') fail(`page title is "${title}"`);
-    // A real click on the start button, where a visitor would click.
-    const box = await evaluate('(() => { const r = document.getElementById("start").getBoundingClientRect(); ' +
-                               'return [r.x + r.width / 2, r.y + r.height / 2]; })()');
-    for (const type of ['mousePressed', 'mouseReleased'])
-      await page('Input.dispatchMouseEvent', {type, x: box[0], y: box[1], button: 'left', clickCount: 1});
-    const t0 = Date.now();
-    const playing = await waitFor('the show starting', (s) => s.state === 'playing', 20000);
-    console.log(`playing ${Date.now() - t0} ms after the click; sound: ${playing.audible ? 'Web Audio' : 'silent device'}`);
+    console.log(`sound: ${playing.audible ? 'Web Audio' : 'silent device'}`);
 
     // Frames per second and CPU use at normal speed, over a few seconds of the first scene.
     const f0 = await status();
@@ -220,13 +246,10 @@ async function main() {
         if (s.position >= m.from) fail(`fast-forward to ${m.skip_to} went on to ${s.position}, into the ${m.scene}`);
       }
       await waitFor(`position ${m.position}`, (x) => x.position >= m.position, 20000);
-      // The canvas's pixels and the position that drew them, read in one task of the page
-      // (both change only in the page's frame callback), so they belong to the same frame.
-      const snap = await evaluate('(() => ({status: JSON.parse(JSON.stringify(window.vorlakine)), ' +
-                                  'png: document.getElementById("screen").toDataURL("image/png")}))()');
+      const snap = await tab.snapshot();
       const at = snap.status.position;
       const file = path.join(args.out, `web-${m.scene}-${at}.png`);
-      fs.writeFileSync(file, Buffer.from(snap.png.replace(/^data:image\/png;base64,/, ''), 'base64'));
+      fs.writeFileSync(file, snap.png);
       // And the page as a visitor sees it (the canvas enlarged), a moment later.
       const shot = await page('Page.captureScreenshot', {format: 'png', clip: canvasClip});
       const pageFile = path.join(args.out, `web-${m.scene}-${at}-page.png`);
@@ -244,12 +267,25 @@ async function main() {
     console.log(`last screen: ${endFile}`);
     await sleep(300);
 
+    // Without Web Audio: the silent device must carry the show on at real time, frame for
+    // frame as with sound. The towers are compared where no key was pressed yet.
+    const quiet = await openTab(browser, consoleErrors, true);
+    const quietStart = await quiet.start(server.url);
+    if (quietStart.audible) fail('the page without Web Audio reports sound');
+    await quiet.waitFor('the silent show reaching 24', (x) => x.position >= 24, 20000);
+    const qs = await quiet.snapshot();
+    const quietFile = path.join(args.out, `web-silent-towers-${qs.status.position}.png`);
+    fs.writeFileSync(quietFile, qs.png);
+    console.log(`silent device: canvas at position ${qs.status.position}: ${quietFile}`);
+    const quietShot = {scene: 'towers', file: quietFile, from: qs.status.position,
+                       reported: SCENE_NAMES[qs.status.scene]};
+
     // The native capture's stills of the positions the page showed.
     const refStem = path.join(args.out, 'native');
     const stills = [];
-    for (const s of shots) stills.push('--still', String(s.from));
+    for (const s of [...shots, quietShot]) stills.push('--still', String(s.from));
     execFileSync(args.capture, ['--format', 'null', '--quiet', '--data', args.data, '--end',
-                                String(shots[shots.length - 1].to + 1), ...stills, '-o', refStem]);
+                                String(Math.max(...shots.map((x) => x.from)) + 1), ...stills, '-o', refStem]);
     const refs = shots.map((s) => meanColour(`${refStem}-still-${s.from}.png`));
     const scenes = new Set();
     shots.forEach((s, i) => {
@@ -264,6 +300,11 @@ async function main() {
       else scenes.add(s.scene);
     });
     if (scenes.size < 3) fail(`only ${scenes.size} scenes matched`);
+    const quietMean = meanColour(quietShot.file);
+    const quietRef = meanColour(`${refStem}-still-${quietShot.from}.png`);
+    console.log(`silent towers: distance ${distance(quietMean, quietRef).toFixed(3)} from the native still`);
+    if (quietShot.reported !== 'towers') fail(`silent device: scene ${quietShot.reported} at ${quietShot.from}`);
+    if (distance(quietMean, quietRef) > TOLERANCE) fail('silent device: the canvas does not look like the still');
     for (const e of consoleErrors) fail(`console: ${e}`);
   } catch (e) {
     fail(e.message);

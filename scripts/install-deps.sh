@@ -7,7 +7,9 @@
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+# The picture generator letters with the condensed and serif italic DejaVu faces, which only
+# fonts-dejavu-extra holds (fonts-dejavu-core has the plain ones).
+packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev fonts-dejavu-extra
           googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # emcc and node for the browser build; dpkg-dev unpacks the zlib and libpng sources it compiles.
 web_packages=(emscripten nodejs dpkg-dev debian-archive-keyring)

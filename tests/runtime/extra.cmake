@@ -7,3 +7,6 @@ endif()
 
 # The whole-show digests the runtime tests compare with (scripts/update-digests rewrites them).
 target_compile_definitions(runtime_tests PRIVATE VK_SHOW_DIGESTS="${CMAKE_CURRENT_SOURCE_DIR}/runtime/show_digests.txt")
+# The digest test hashes every pixel of some 21,000 frames: keep its own code optimised in
+# debug and sanitizer builds too (the show it plays is built as the build says).
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/runtime/show_digest_test.cpp PROPERTIES COMPILE_OPTIONS -O2)

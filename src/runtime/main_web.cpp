@@ -4,7 +4,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <string>
 
 #include "fx2d/paint_table.h"
 #include "music/audio_web.h"
@@ -54,18 +53,6 @@ void frame() {
   }
 }
 
-std::string load_failure(const runtime::LoadResult& loaded) {
-  using runtime::LoadStatus;
-  switch (loaded.status) {
-    case LoadStatus::ok: return "";
-    case LoadStatus::picture_failed: return "cannot use picture data/" + loaded.name;
-    case LoadStatus::mesh_missing: return "cannot read data/gun.bare";
-    case LoadStatus::mesh_refused: return "data/gun.bare: " + loaded.reason;
-    case LoadStatus::module_missing: return "cannot read data/kestrova_4.mod";
-  }
-  return "cannot load the show's data";
-}
-
 }  // namespace
 
 int main() {
@@ -73,7 +60,7 @@ int main() {
   timeline_init(show, show_data, fx2d::paint_rect_table);
   const LoadResult loaded = load_show_data(show_data, "data");
   if (loaded.status != LoadStatus::ok) {
-    vk_web_failed(load_failure(loaded).c_str());
+    vk_web_failed(load_failure_line(loaded).c_str());
     return 1;
   }
   // No mixer to read in a page: the volumes stay at what a desktop without one reads, 0.

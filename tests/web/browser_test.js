@@ -36,9 +36,10 @@ const MOMENTS = [
   {skip_to: 900, from: 1000, position: 1016, scene: 'object'},
 ];
 const SCENE_NAMES = ['towers', 'sparks', 'tiles', 'painting', 'crossfade', 'object', 'branches', 'last_image'];
-// Mean colour distance (RGB, each 0..1) allowed between a screenshot and the still of its
-// position: the page's frame is a few frames after the still's (the old-film pass moves
-// every frame), and the browser scales the canvas, which leaves the mean as it is.
+// Mean colour distance (RGB, each 0..1) allowed between a canvas snapshot and the stills of its
+// position. A row lasts about seven frames and the capture's still is the row's first, while
+// the snapshot may be any of them: it is compared with the nearer of the stills of its row
+// and of the next, and the old-film pass, which moves every frame, is what is left over.
 const TOLERANCE = 0.06;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -283,17 +284,21 @@ async function main() {
     // The native capture's stills of the positions the page showed.
     const refStem = path.join(args.out, 'native');
     const stills = [];
-    for (const s of [...shots, quietShot]) stills.push('--still', String(s.from));
+    for (const s of [...shots, quietShot]) stills.push('--still', String(s.from), '--still', String(s.from + 1));
     execFileSync(args.capture, ['--format', 'null', '--quiet', '--data', args.data, '--end',
-                                String(Math.max(...shots.map((x) => x.from)) + 1), ...stills, '-o', refStem]);
-    const refs = shots.map((s) => meanColour(`${refStem}-still-${s.from}.png`));
+                                String(Math.max(...shots.map((x) => x.from)) + 2), ...stills, '-o', refStem]);
+    // Mean colours of the stills of a snapshot's row and of the next.
+    const stillPair = (from) => [from, from + 1].map((p) => meanColour(`${refStem}-still-${p}.png`));
+    const near = (mean, pair) => Math.min(...pair.map((r) => distance(mean, r)));
+    const refs = shots.map((s) => stillPair(s.from));
     const scenes = new Set();
     shots.forEach((s, i) => {
       const mean = meanColour(s.file);
-      const d = refs.map((r) => distance(mean, r));
+      const d = refs.map((pair) => near(mean, pair));
       const nearest = d.indexOf(Math.min(...d));
-      console.log(`${s.scene}: page mean ${mean.map((v) => v.toFixed(3)).join(' ')}, native still of ${s.from} ` +
-                  `${refs[i].map((v) => v.toFixed(3)).join(' ')}, distance ${d[i].toFixed(3)}`);
+      console.log(`${s.scene}: page mean ${mean.map((v) => v.toFixed(3)).join(' ')}, native stills of ${s.from} ` +
+                  `and ${s.from + 1} ${refs[i].map((r) => r.map((v) => v.toFixed(3)).join(' ')).join(' / ')}, ` +
+                  `distance ${d[i].toFixed(3)}`);
       if (s.reported !== s.scene) fail(`at ${s.from} the page reports scene ${s.reported}, not ${s.scene}`);
       if (d[i] > TOLERANCE) fail(`${s.scene}: the screenshot's mean colour is ${d[i].toFixed(3)} from the still's`);
       else if (nearest !== i) fail(`${s.scene}: the screenshot looks more like the still of ${shots[nearest].from}`);
@@ -301,10 +306,10 @@ async function main() {
     });
     if (scenes.size < 3) fail(`only ${scenes.size} scenes matched`);
     const quietMean = meanColour(quietShot.file);
-    const quietRef = meanColour(`${refStem}-still-${quietShot.from}.png`);
-    console.log(`silent towers: distance ${distance(quietMean, quietRef).toFixed(3)} from the native still`);
+    const quietDistance = near(quietMean, stillPair(quietShot.from));
+    console.log(`silent towers: distance ${quietDistance.toFixed(3)} from the native stills`);
     if (quietShot.reported !== 'towers') fail(`silent device: scene ${quietShot.reported} at ${quietShot.from}`);
-    if (distance(quietMean, quietRef) > TOLERANCE) fail('silent device: the canvas does not look like the still');
+    if (quietDistance > TOLERANCE) fail('silent device: the canvas does not look like the stills');
     for (const e of consoleErrors) fail(`console: ${e}`);
   } catch (e) {
     fail(e.message);

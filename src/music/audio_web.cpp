@@ -1,6 +1,7 @@
 // The music's sound output in the browser: the page's Web Audio processor pulls runs of our
-// mixing through vk_audio_mix_run, or a silent device mixes them as time passes. Only the
-// browser build compiles this file; the page's side is web/library_vorlakine.js.
+// mixing through vk_audio_mix_run, or the music clock's silent device mixes them as time
+// passes. Only the browser build compiles this file; the page's side is
+// web/library_vorlakine.js.
 #include "music/audio_web.h"
 
 #include <emscripten.h>
@@ -29,18 +30,10 @@ constexpr int BYTES_PER_FRAME = 4;
 
 struct WebAudioState {
   bool audible = false;
-  bool silent_running = false;
-  uint32_t silent_start_ms = 0;
-  uint64_t silent_runs = 0;
   alignas(8) int16_t run[RUN_FRAMES * 2] = {};
 };
 
 WebAudioState web_audio;
-
-void mix_run(int32_t asked_ms) {
-  std::memset(web_audio.run, 0, sizeof web_audio.run);
-  music_mix_at(reinterpret_cast<uint8_t*>(web_audio.run), RUN_FRAMES * BYTES_PER_FRAME, asked_ms);
-}
 
 }  // namespace
 
@@ -53,30 +46,16 @@ int music_open_web(int rate) {
 
 void music_start_web(int ticks_per_second, uint32_t now_ms) {
   music_start_core(ticks_per_second);
-  if (web_audio.audible) {
+  // Without the page's sound the desktop's silent device serves: each frame's sync with the
+  // music mixes the runs due by then.
+  if (web_audio.audible)
     vk_web_audio_start();
-  } else {
-    web_audio.silent_running = true;
-    web_audio.silent_start_ms = now_ms;
-    web_audio.silent_runs = 0;
-  }
-}
-
-void music_pump_silent(uint32_t now_ms) {
-  if (!web_audio.silent_running) return;
-  for (;;) {
-    // Run k is asked for when its first frame is due, in whole milliseconds as a timer
-    // reports them: the same calls a device would make, only nobody hears them.
-    const uint64_t asked = web_audio.silent_start_ms + web_audio.silent_runs * RUN_FRAMES * 1000 / MUSIC_RATE;
-    if (asked > now_ms) break;
-    mix_run(int32_t(asked));
-    ++web_audio.silent_runs;
-  }
+  else
+    music_start_silent(now_ms, RUN_FRAMES);
 }
 
 void music_stop_web() {
   if (web_audio.audible) vk_web_audio_stop();
-  web_audio.silent_running = false;
 }
 
 bool music_web_audible() { return web_audio.audible; }
@@ -89,6 +68,9 @@ bool music_web_audible() { return web_audio.audible; }
 // and the clock's stamps are measured from that call, so the run is mixed as if asked then.
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* vk_audio_mix_run(double heard_ms) {
   const double asked = heard_ms - double(music::RUN_FRAMES) * 1000.0 / music::MUSIC_RATE;
-  music::mix_run(int32_t(std::floor(asked)));
-  return music::web_audio.run;
+  int16_t* run = music::web_audio.run;
+  std::memset(run, 0, sizeof music::web_audio.run);
+  music::music_mix_at(reinterpret_cast<uint8_t*>(run), music::RUN_FRAMES * music::BYTES_PER_FRAME,
+                      int32_t(std::floor(asked)));
+  return run;
 }

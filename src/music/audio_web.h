@@ -1,6 +1,6 @@
 // The browser side of the music: the page's audio (a Web Audio processor that pulls 256-frame
 // runs of our mixing, stamped with the time they will be heard) or, where the page has no
-// sound, a silent device that mixes the same runs as real time passes.
+// sound, the music clock's silent device, as on a desktop without a sound device.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,9 @@ namespace music {
 // that did not start, or one at another rate).
 int music_open_web(int rate);
 
-// Computes the tick length and starts the sound output (or the silent device at `now_ms`).
+// Computes the tick length and starts the sound output, or the silent device (256-frame
+// buffers from `now_ms` on) in its place.
 void music_start_web(int ticks_per_second, uint32_t now_ms);
-
-// The silent device's work up to `now_ms`: mixes every 256-frame run a sound device would
-// have asked for by then, into a buffer nobody hears. Does nothing while the page plays the
-// sound. Called once per frame, before the frame syncs with the music.
-void music_pump_silent(uint32_t now_ms);
 
 // Stops the sound output (the show has ended).
 void music_stop_web();

@@ -34,7 +34,6 @@ int frames = 0;
 
 void frame() {
   using namespace runtime;
-  music::music_pump_silent(host.ticks_ms());
   if (!started) {
     // The desktop's start-up wait, one look per animation frame: −1 (no position yet) is
     // the largest unsigned value.

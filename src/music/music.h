@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/clock.h"
 
@@ -44,6 +45,11 @@ void music_mix_at(uint8_t* stream, int len, int32_t now_ms);
 // Advances the clock to clock.ticks_ms() under the clock's audio lock and returns the song
 // position being heard (order * 100 + row; 0 until the first row is heard). Never goes back.
 int32_t music_frame_sync(common::Clock& clock);
+
+// music_frame_sync, then the heard time of each of `positions` (as row_start_time gives it)
+// into the same entry of `heard_ms`, all under one hold of the audio lock: what a frame is
+// drawn from comes from one moment of the music. The two spans have the same size.
+int32_t music_frame_sync(common::Clock& clock, std::span<const int32_t> positions, std::span<int32_t> heard_ms);
 
 // The position of the last music_frame_sync; -1 before the first.
 int32_t song_position();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "music/driver.h"
 #include "music/loader.h"
@@ -134,9 +135,10 @@ void record_row_time(int32_t order, int32_t row, int32_t t) {
   clock_state.row_time_fill = idx + 1;
 }
 
-int32_t music_frame_sync(common::Clock& clock) {
-  common::AudioLock lock(clock);
-  const int32_t now = int32_t(clock.ticks_ms());
+namespace {
+
+// The two readings of the frame side; the caller holds the audio lock.
+int32_t sync_locked(int32_t now) {
   ClockState& c = clock_state;
   // Only stamped entries are passed: an unset one (9999999) would otherwise be passed after
   // 2.8 hours of running.
@@ -148,13 +150,32 @@ int32_t music_frame_sync(common::Clock& clock) {
   return c.position;
 }
 
+int32_t row_time_locked(int32_t position) {
+  const int32_t idx = (position % 100) + (position / 100) * PT_ROWS;
+  if (idx < 0 || idx >= ROW_TIME_COUNT) return ROW_TIME_UNSET;
+  return clock_state.row_times[std::size_t(idx)];
+}
+
+}  // namespace
+
+int32_t music_frame_sync(common::Clock& clock) {
+  common::AudioLock lock(clock);
+  return sync_locked(int32_t(clock.ticks_ms()));
+}
+
+int32_t music_frame_sync(common::Clock& clock, std::span<const int32_t> positions, std::span<int32_t> heard_ms) {
+  assert(positions.size() == heard_ms.size());
+  common::AudioLock lock(clock);
+  const int32_t position = sync_locked(int32_t(clock.ticks_ms()));
+  for (std::size_t i = 0; i < positions.size(); ++i) heard_ms[i] = row_time_locked(positions[i]);
+  return position;
+}
+
 int32_t song_position() { return clock_state.position; }
 
 int32_t row_start_time(common::Clock& clock, int32_t position) {
   common::AudioLock lock(clock);
-  const int32_t idx = (position % 100) + (position / 100) * PT_ROWS;
-  if (idx < 0 || idx >= ROW_TIME_COUNT) return ROW_TIME_UNSET;
-  return clock_state.row_times[std::size_t(idx)];
+  return row_time_locked(position);
 }
 
 const char* music_error() { return pt_module().error; }

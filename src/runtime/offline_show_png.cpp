@@ -3,7 +3,6 @@
 
 #include "common/rng.h"
 #include "fx2d/branches.h"
-#include "fx2d/overlays.h"
 #include "fx2d/sparks.h"
 #include "music/music.h"
 #include "runtime/offline_show.h"
@@ -28,7 +27,6 @@ void reset_show_state(std::span<fx2d::PaintRect> paint_rects) {
   }
   fx2d::sparks_reset();
   fx2d::branches_reset();
-  fx2d::overlays_reset();
   music::music_reset_state();
 }
 

@@ -14,7 +14,6 @@
 #include "fx3d/halftone.h"
 #include "fx3d/matrix.h"
 #include "fx3d/mesh.h"
-#include "music/music.h"
 
 namespace runtime {
 namespace {
@@ -86,14 +85,14 @@ void tile_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
 }
 
 // ---- 700..899: the rectangle painting ----
-void painting_scene(Show& show, common::FrameBuffer frame, int32_t t, common::Clock& clock) {
+void painting_scene(Show& show, common::FrameBuffer frame, int32_t t, const FrameInputs& in) {
   SceneState& s = show.scene;
   int32_t elapsed = 0;
   if (s.paint_start_time == -1)
     s.paint_start_time = t;
   else
     elapsed = t - s.paint_start_time;
-  const int32_t t832 = music::row_start_time(clock, 832);
+  const int32_t t832 = in.heard(HEARD_PAINT_TINT);
   const int32_t phase = t >= t832 ? (t - t832) / 10 : 0;
   fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.data->paint_canvas), elapsed, phase, show.paint_rects);
 }
@@ -148,11 +147,11 @@ void note_silhouette_box(SceneState& s) {
   if (s.silhouette_left > s.silhouette_right) s.silhouette_bottom = s.silhouette_top - 1;  // nothing drawn
 }
 
-void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {
+void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, const FrameInputs& in) {
   ShowData& data = *show.data;
-  const int32_t d0 = t - music::row_start_time(clock, 1000);
-  const int32_t d1 = t - music::row_start_time(clock, 1100);
-  const int32_t d2 = t - music::row_start_time(clock, 1148);
+  const int32_t d0 = t - in.heard(HEARD_OBJECT_RISE);
+  const int32_t d1 = t - in.heard(HEARD_BOUNCE);
+  const int32_t d2 = t - in.heard(HEARD_NOISE_SLIDE);
 
   restore_object_canvas(show);
   std::memset(frame.data(), 0, FRAME_BYTES);
@@ -180,7 +179,7 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
 }
 
 // ---- 1200 and on: branches, then the last image in dots ----
-void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {
+void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, const FrameInputs& in) {
   ShowData& data = *show.data;
   SceneState& s = show.scene;
   if (uint32_t(t - s.branch_time) > uint32_t(BRANCH_PERIOD_MS)) {
@@ -192,7 +191,7 @@ void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t,
     return;
   }
   std::memcpy(frame.data(), data.pictures[PIC_NOISE].pixels, FRAME_BYTES);
-  const int32_t since = t - music::row_start_time(clock, 1340);
+  const int32_t since = t - in.heard(HEARD_LAST_IMAGE);
   const int32_t gain = int32_t(std::cos(float(since) * 0.001f) * 130.0f + 130.0f);
   fx3d::halftone_draw(frame, data.pictures[PIC_STARA_ARGB].argb32(), gain);
 }
@@ -218,20 +217,16 @@ ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2) {
 int32_t noise_slide_width(int32_t d2) { return std::clamp(d2 / 5, 0, FRAME_WIDTH); }
 
 Scene scene_for_position(int32_t position) {
-  const uint32_t p = uint32_t(position);
-  if (p <= 299) return Scene::towers;
-  if (p <= 499) return Scene::sparks;
-  if (p <= 699) return Scene::tiles;
-  if (p <= 899) return Scene::painting;
-  if (p <= 999) return Scene::crossfade;
-  if (p <= 1199) return Scene::object;
-  return p <= 1339 ? Scene::branches : Scene::last_image;
+  Scene scene = scene_starts[0].scene;
+  for (const SceneStart& s : scene_starts)
+    if (uint32_t(position) >= uint32_t(s.first_position)) scene = s.scene;
+  return scene;
 }
 
 void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_rects) {
+  show = Show{};
   show.data = &data;
   show.paint_rects = paint_rects;
-  show.scene = SceneState{};
   for (std::size_t i = 0; i < OVERLAY_ENTRIES; ++i) {
     const OverlayRow& r = overlay_rows[i];
     show.overlay_schedule[i] = fx2d::OverlayEntry{r.start_pos, r.fade_in_ms, 0, r.end_pos, r.fade_out_ms, 0,
@@ -241,20 +236,21 @@ void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_
   show.overlay_schedule[OVERLAY_ENTRIES] = fx2d::OverlayEntry{0, 0, 0, 0, 0, 0, nullptr, 0, 0, 319, 239};
 }
 
-Scene draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock) {
-  const uint32_t p = uint32_t(position);
-  const Scene scene = scene_for_position(position);
+Scene draw_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) {
+  const uint32_t p = uint32_t(in.position);
+  const int32_t t = in.frame_ticks_ms;
+  const Scene scene = scene_for_position(in.position);
   // Other scenes may use fx_canvas for their own pictures.
   if (scene != Scene::object) show.scene.object_canvas_kept = false;
   switch (scene) {
     case Scene::towers: draw_towers(frame, show.data->pictures[PIC_TOWERS].rgb565(), t); break;
     case Scene::sparks: spark_scene(show, frame, p, t); break;
     case Scene::tiles: tile_scene(show, frame, p, t); break;
-    case Scene::painting: painting_scene(show, frame, t, clock); break;
+    case Scene::painting: painting_scene(show, frame, t, in); break;
     case Scene::crossfade: crossfade_scene(show, frame, t); break;
-    case Scene::object: object_scene(show, frame, p, t, clock); break;
+    case Scene::object: object_scene(show, frame, p, t, in); break;
     case Scene::branches:
-    case Scene::last_image: closing_block(show, frame, p, t, clock); break;
+    case Scene::last_image: closing_block(show, frame, p, t, in); break;
     case Scene::none: break;
   }
   return scene;

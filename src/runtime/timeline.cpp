@@ -3,7 +3,6 @@
 #include "runtime/timeline.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -22,7 +21,6 @@ using common::FRAME_BYTES;
 using common::FRAME_HEIGHT;
 using common::FRAME_WIDTH;
 
-constexpr int32_t SPARK_COUNT = 25;
 constexpr int32_t SPRITE_W = 74, SPRITE_H = 68;
 constexpr int32_t GREET_W = 105, GREET_H = 22, GREET_WIDE_W = 160;
 constexpr int32_t BRANCH_PERIOD_MS = 25;
@@ -63,8 +61,11 @@ void spark_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
   // On rows 0 and 32 the flag alternates frame by frame while the row lasts.
   s.beat_flag = (p % 100) % 32 == 0 ? 1 - s.beat_flag : 0;
   s.step_counter = s.step_counter == 7 ? 0 : s.step_counter + 1;
-  const int32_t mode = s.beat_flag == 1 ? 1 : (s.step_counter == 0 ? 0 : -1);
-  fx2d::fade_and_sparks(common::as_frame(data.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(), SPARK_COUNT, mode);
+  const int32_t mode = s.beat_flag == 1      ? fx2d::SPARKS_MODE_RESPAWN
+                       : s.step_counter == 0 ? fx2d::SPARKS_MODE_FADE
+                                             : fx2d::SPARKS_MODE_NO_FADE;
+  fx2d::fade_and_sparks(show.sparks, common::as_frame(data.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
+                        fx2d::SPARK_COUNT, mode);
   std::memcpy(frame.data(), data.fx_canvas, FRAME_BYTES);
   for (const SpriteMark& m : sprite_marks)
     if (p >= uint32_t(m.position))
@@ -94,7 +95,8 @@ void painting_scene(Show& show, common::FrameBuffer frame, int32_t t, const Fram
     elapsed = t - s.paint_start_time;
   const int32_t t832 = in.heard(HEARD_PAINT_TINT);
   const int32_t phase = t >= t832 ? (t - t832) / 10 : 0;
-  fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.data->paint_canvas), elapsed, phase, show.paint_rects);
+  fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.data->paint_canvas), elapsed, phase, show.paint_rects,
+                    show.painting);
 }
 
 // Precision of the object's path as the show was tuned: products of the integer times in
@@ -108,8 +110,8 @@ float times_then_minus(int32_t d, double factor, double minus) {
 // ---- 1000..1199: the object cut into the colour picture, shown as halftone dots ----
 
 // Gives fx_canvas picture 7 back. mesh_draw only ever writes black, and only inside the
-// screen box of the vertices it projected, so after the scene's first frame only the last
-// silhouette's box needs copying: a few dozen rows of a few hundred bytes, not 307,200 bytes.
+// box it returned, so after the scene's first frame only the last silhouette's box needs
+// copying: a few dozen rows of a few hundred bytes, not 307,200 bytes.
 void restore_object_canvas(Show& show) {
   ShowData& data = *show.data;
   SceneState& s = show.scene;
@@ -119,32 +121,13 @@ void restore_object_canvas(Show& show) {
     s.object_canvas_kept = true;
     return;
   }
-  const std::size_t row_bytes = std::size_t(s.silhouette_right - s.silhouette_left + 1) * sizeof(uint32_t);
-  for (int32_t y = s.silhouette_top; y <= s.silhouette_bottom; ++y) {
-    const int32_t at = y * FRAME_WIDTH + s.silhouette_left;
+  const fx3d::ScreenBox& box = s.silhouette;
+  if (box.empty()) return;
+  const std::size_t row_bytes = std::size_t(box.right - box.left + 1) * sizeof(uint32_t);
+  for (int32_t y = box.top; y <= box.bottom; ++y) {
+    const int32_t at = y * FRAME_WIDTH + box.left;
     std::memcpy(data.fx_canvas + at, picture + at, row_bytes);
   }
-}
-
-// Records the screen box of the vertices the last mesh_draw projected, cut to the frame: every
-// span it fills runs between the x of two of them, on rows between their y.
-void note_silhouette_box(SceneState& s) {
-  const std::span<const fx3d::ProjectedVertex> projected = fx3d::projected_vertices();
-  const std::size_t nv = std::min(projected.size(), std::size_t(std::max(fx3d::mesh_data()[0], 0)));
-  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-  for (std::size_t i = 0; i < nv; ++i) {
-    const fx3d::ProjectedVertex& v = projected[i];
-    if (v.x == fx3d::PROJECTION_INVALID) continue;  // never part of a drawn face
-    left = std::min(left, v.x);
-    right = std::max(right, v.x);
-    top = std::min(top, v.y);
-    bottom = std::max(bottom, v.y);
-  }
-  s.silhouette_left = std::max(left, 0);
-  s.silhouette_right = std::min(right, FRAME_WIDTH - 1);
-  s.silhouette_top = std::max(top, 0);
-  s.silhouette_bottom = std::min(bottom, FRAME_HEIGHT - 1);
-  if (s.silhouette_left > s.silhouette_right) s.silhouette_bottom = s.silhouette_top - 1;  // nothing drawn
 }
 
 void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, const FrameInputs& in) {
@@ -157,12 +140,12 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
   std::memset(frame.data(), 0, FRAME_BYTES);
 
   const ObjectPlace place = object_place(p, d0, d1, d2);
-  fx3d::matrix_reset();
-  fx3d::matrix_translate(1.5f, place.y, place.z);
-  fx3d::matrix_rotate_y(float(t) * 0.001f);
-  if (p >= 1148) fx3d::matrix_rotate_z(float(d2) * 0.005f);
-  fx3d::mesh_draw(fx3d::mesh_data(), data.fx_canvas);
-  note_silhouette_box(show.scene);
+  fx3d::Matrix& m = show.scene.object_matrix;
+  fx3d::matrix_reset(m);
+  fx3d::matrix_translate(m, 1.5f, place.y, place.z);
+  fx3d::matrix_rotate_y(m, float(t) * 0.001f);
+  if (p >= 1148) fx3d::matrix_rotate_z(m, float(d2) * 0.005f);
+  show.scene.silhouette = fx3d::mesh_draw(fx3d::mesh_data(), m, data.fx_canvas);
 
   const float k = p <= 1099 ? 100.0f : 120.0f;
   const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);
@@ -183,7 +166,7 @@ void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t,
   ShowData& data = *show.data;
   SceneState& s = show.scene;
   if (uint32_t(t - s.branch_time) > uint32_t(BRANCH_PERIOD_MS)) {
-    fx2d::grow_branches(common::as_frame(data.branch_canvas), data.pictures[PIC_HEART]);
+    fx2d::grow_branches(show.branches, common::as_frame(data.branch_canvas), data.pictures[PIC_HEART]);
     s.branch_time = t;
   }
   if (p <= 1339) {
@@ -223,7 +206,7 @@ Scene scene_for_position(int32_t position) {
   return scene;
 }
 
-void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_rects) {
+void timeline_init(Show& show, ShowData& data, std::span<const fx2d::PaintRect> paint_rects) {
   show = Show{};
   show.data = &data;
   show.paint_rects = paint_rects;

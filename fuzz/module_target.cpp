@@ -1,4 +1,8 @@
-// The module target: loader, replayer, mixer and music clock on one input. No SDL here.
+// The module targets. No SDL here.
+//   module:     the loader and the replayer's ticks on a driver that only checks what it is
+//               sent (nothing is mixed), for 20 seconds of song.
+//   module_mix: the loader, the replayer and the real mixer over a short stretch, read
+//               through the music clock as the frame loop does.
 #include "targets.h"
 
 #include <algorithm>
@@ -6,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/rng.h"
+#include "music/driver.h"
 #include "music/music.h"
 
 namespace fuzz {
@@ -14,10 +19,31 @@ namespace {
 inline constexpr int TICKS_PER_SECOND = 50;
 inline constexpr int BUFFER_FRAMES = 256;  // the show's device buffer
 inline constexpr int BYTES_PER_FRAME = 4;
-inline constexpr int MIX_SECONDS = 3;
-inline constexpr int BUFFERS = MIX_SECONDS * music::MUSIC_RATE / BUFFER_FRAMES;  // 516
+// Ticks: 20 seconds of song pass a few patterns and their breaks, jumps and loops (160 rows
+// at the default speed; a slow song reaches fewer, a fuzzed one jumps anywhere).
+inline constexpr int TICK_SECONDS = 20;
+inline constexpr int TICK_STEP_FRAMES = music::MUSIC_RATE / 10;  // the clock read 10 times a second
+// Mixing: half a second is enough to start notes and run the sample readers over their
+// loops and ends, with the fast-forward step in the middle.
+inline constexpr int MIX_BUFFERS = music::MUSIC_RATE / 2 / BUFFER_FRAMES;  // 86
 // The frame loop's fast-forward step: a quarter of a second, mixed with no buffer.
 inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * BYTES_PER_FRAME;
+
+// A driver that mixes nothing but touches the first and last byte of every sample it is
+// given, so a loader handing out a sample that runs past the image is caught here too.
+volatile int8_t touched;
+
+void check_sample(int, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end, int32_t looped) {
+  if (data == nullptr || length <= 0) return;
+  touched = data[0];
+  touched = data[length - 1];
+  if (looped != 0 && loop_start + 1 <= loop_end && loop_end <= length) touched = data[loop_end];
+}
+
+const music::PtDriver checking_driver = {
+    [](int) {}, check_sample, [](int) {}, [](int) {}, [](int) {}, [](int) {},
+    [](int) {}, [](int) {}, [](uint32_t) {}, [](int) {},
+};
 
 }  // namespace
 
@@ -25,8 +51,28 @@ void module_input(const uint8_t* data, std::size_t size) {
   // The replayer's random waveform draws from the generator: the same input, the same run.
   common::rng_seed(1);
   music::music_reset_state();
-  music::music_open_virtual(music::MUSIC_RATE);
+  music::pt_bind_driver(&checking_driver);
+  music::music_init_core(music::MUSIC_RATE);
   // The loader rewrites the image in place and the player keeps pointers into it.
+  std::vector<uint8_t> image(data, data + size);
+  if (music::music_load(image.data(), image.size()) != 1) return;
+  music::music_start_core(TICKS_PER_SECOND);
+  common::VirtualClock clock;
+  for (int64_t frames = 0; frames < int64_t(TICK_SECONDS) * music::MUSIC_RATE; frames += TICK_STEP_FRAMES) {
+    clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
+    {
+      common::AudioLock lock(clock);
+      music::music_mix_at(nullptr, TICK_STEP_FRAMES * BYTES_PER_FRAME, int32_t(clock.ticks_ms()));
+    }
+    const int32_t position = music::music_frame_sync(clock);
+    music::row_start_time(clock, position);
+  }
+}
+
+void module_mix_input(const uint8_t* data, std::size_t size) {
+  common::rng_seed(1);
+  music::music_reset_state();
+  music::music_open_virtual(music::MUSIC_RATE);
   std::vector<uint8_t> image(data, data + size);
   if (music::music_load(image.data(), image.size()) != 1) return;
   music::music_start_core(TICKS_PER_SECOND);
@@ -35,13 +81,13 @@ void module_input(const uint8_t* data, std::size_t size) {
   // Sized exactly, so a write past the buffer is caught.
   std::vector<uint8_t> stream(std::size_t(BUFFER_FRAMES) * BYTES_PER_FRAME);
   int64_t frames = 0;
-  for (int b = 0; b < BUFFERS; ++b) {
+  for (int b = 0; b < MIX_BUFFERS; ++b) {
     clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
     std::fill(stream.begin(), stream.end(), uint8_t{0});
     {
       common::AudioLock lock(clock);
       music::music_mix_at(stream.data(), int(stream.size()), int32_t(clock.ticks_ms()));
-      if (b == BUFFERS / 2) {
+      if (b == MIX_BUFFERS / 2) {
         music::music_mix_at(nullptr, FAST_FORWARD_BYTES, int32_t(clock.ticks_ms()));
         frames += FAST_FORWARD_BYTES / BYTES_PER_FRAME;
       }

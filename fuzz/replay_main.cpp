@@ -1,6 +1,6 @@
 // Replays inputs through a fuzz target's function outside libFuzzer, so the committed inputs
 // of past findings run in every sanitizer build and under qemu:
-//   fuzz_replay module|picture|mesh PATH...
+//   fuzz_replay module|module_mix|picture|mesh PATH...
 // A PATH that is a folder stands for every file in it, in name order. Prints one line per
 // input; a sanitizer report ends the program. Exit status 2 for a bad command line or an
 // unreadable input, 1 when a folder holds no input at all.
@@ -26,6 +26,7 @@ struct Target {
 
 constexpr Target targets[] = {
     {"module", fuzz::module_input},
+    {"module_mix", fuzz::module_mix_input},
     {"picture", fuzz::picture_input},
     {"mesh", fuzz::mesh_input},
 };
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], t.name) == 0) target = &t;
   }
   if (target == nullptr || argc < 3) {
-    std::fprintf(stderr, "usage: fuzz_replay module|picture|mesh PATH...\n");
+    std::fprintf(stderr, "usage: fuzz_replay module|module_mix|picture|mesh PATH...\n");
     return 2;
   }
   std::vector<std::filesystem::path> inputs;

@@ -10,10 +10,14 @@
 
 namespace fuzz {
 
-// Loads the bytes as a module on a virtual clock, then mixes three seconds of it into a
+// Loads the bytes as a module on a virtual clock with a driver that mixes nothing, then runs
+// 20 seconds of the replayer's ticks, reading the music clock ten times a second.
+void module_input(const uint8_t* data, std::size_t size);
+
+// Loads the bytes as a module on the real mixer, then mixes half a second of it into a
 // 256-frame buffer with a quarter second of fast-forward in the middle, reading the music
 // clock after every buffer as the frame loop does.
-void module_input(const uint8_t* data, std::size_t size);
+void module_mix_input(const uint8_t* data, std::size_t size);
 
 // Decodes the bytes as a PNG picture; when it decodes, checks it against every entry of the
 // show's picture list and converts a copy of it with each of the three modes.

@@ -5,7 +5,9 @@
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev fonts-dejavu-core
+# The picture generator letters with the condensed and serif italic DejaVu faces, which only
+# fonts-dejavu-extra holds (fonts-dejavu-core has the plain ones).
+packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev fonts-dejavu-extra
           googletest libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev

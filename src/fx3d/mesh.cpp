@@ -56,9 +56,9 @@ const int32_t* loaded_words() { return reinterpret_cast<const int32_t*>(state.da
 bool check_loaded_mesh() {
   const int32_t* w = loaded_words();
   const int32_t nv = w[0];
-  if (nv < 0 || nv > MESH_MAX_FILE_VERTICES) {
-    std::snprintf(state.error.data(), state.error.size(), "mesh vertex count %d is outside 0..%d",
-                  nv, MESH_MAX_FILE_VERTICES);
+  if (nv < 1 || nv > MESH_MAX_FILE_VERTICES) {
+    std::snprintf(state.error.data(), state.error.size(), "mesh vertex count %d is outside 1..%d%s",
+                  nv, MESH_MAX_FILE_VERTICES, nv == 0 ? " (no object to draw)" : "");
     return false;
   }
   for (int32_t i = 0; i < 3 * nv; ++i) {
@@ -75,6 +75,10 @@ bool check_loaded_mesh() {
   if (nf < 0 || words > int64_t{MESH_DATA_WORDS}) {
     std::snprintf(state.error.data(), state.error.size(),
                   "mesh face count %d does not fit in %d words", nf, int32_t{MESH_DATA_WORDS});
+    return false;
+  }
+  if (nf == 0) {
+    std::snprintf(state.error.data(), state.error.size(), "mesh has %d vertices but no faces (no object to draw)", nv);
     return false;
   }
   for (int32_t i = 0; i < 3 * nf; ++i) {

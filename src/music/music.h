@@ -32,6 +32,12 @@ void music_init_core(int rate);
 // and must outlive play.
 int music_load(uint8_t* image, std::size_t size);
 
+// Whether music_load would take this module image: parses a copy of it with no driver bound
+// and leaves the loader as it was found (fresh). Returns nullptr for a playable module, or
+// the loader's reason ("pt_takemod error: file too short!"). Start-up asks this before any
+// device is opened, since a refused module would hold the show on its first scene forever.
+const char* music_check_module(const uint8_t* image, std::size_t size);
+
 // Computes the tick length when a module is loaded; opens no device.
 void music_start_core(int ticks_per_second);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <vector>
 
 #include "music/driver.h"
 #include "music/loader.h"
@@ -84,6 +85,20 @@ int music_load(uint8_t* image, std::size_t size) {
   clock_state.tick_frames_left = 0;
   clock_state.frames_mixed = 0;
   return 1;
+}
+
+const char* music_check_module(const uint8_t* image, std::size_t size) {
+  // The loader rewrites patterns in place and registers samples with a bound driver: a copy
+  // and no driver keep both the caller's image and the mixer untouched.
+  std::vector<uint8_t> copy(image, image + size);
+  const PtDriver* bound = pt_driver();
+  pt_bind_driver(nullptr);
+  const bool ok = pt_takemod(copy.data(), copy.size()) == 1;
+  // The error text is static; the loader's pointers into the copy must not outlive it.
+  const char* reason = ok ? nullptr : pt_module().error;
+  pt_loader_reset();
+  pt_bind_driver(bound);
+  return reason;
 }
 
 void music_start_core(int /*ticks_per_second*/) {

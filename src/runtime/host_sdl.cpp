@@ -81,13 +81,15 @@ bool SdlHost::open(bool windowed, std::string& error) {
       error = "the 320 x 240 screen is not 16 bits per pixel";
       return false;
     }
-    draw_surface_ = screen_;
+    use_screen(screen_);
   }
   SDL_ShowCursor(0);
   SDL_WM_SetCaption("Vorlakine", nullptr);
   SDL_JoystickOpen(0);
   return true;
 }
+
+void SdlHost::use_screen(SDL_Surface* screen) { screen_ = draw_surface_ = screen; }
 
 uint32_t SdlHost::ticks_ms() { return SDL_GetTicks(); }
 void SdlHost::lock_audio() { SDL_LockAudio(); }

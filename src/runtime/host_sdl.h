@@ -35,6 +35,11 @@ class SdlHost final : public Host {
   // false with a message naming SDL's error; nothing has been drawn.
   bool open(bool windowed, std::string& error);
 
+  // The 320 x 240 build draws on `screen` (16 bits a pixel, any row pitch) from now on:
+  // open() passes SDL's video surface. Where the surface's rows are not 640 bytes apart, as
+  // on displays with padded rows, the frame is drawn privately and copied row by row.
+  void use_screen(SDL_Surface* screen);
+
   uint32_t ticks_ms() override;
   void lock_audio() override;
   void unlock_audio() override;

@@ -38,18 +38,15 @@ int main(int argc, char** argv) {
   timeline_init(show, show_data, fx2d::paint_rect_table);
 
   const LoadResult loaded = load_show_data(show_data, "data");
-  switch (loaded.status) {
-    case LoadStatus::ok: break;
-    case LoadStatus::picture_failed:
+  if (loaded.status != LoadStatus::ok) {
+    // The picture line is what the handheld's users have always seen; the reason follows
+    // on standard error for every file alike.
+    if (loaded.status == LoadStatus::picture_failed) {
       std::printf("Couldn't open pic: %s", loaded.name.c_str());
       std::fflush(stdout);
-      return 1;
-    case LoadStatus::mesh_refused:
-      std::fprintf(stderr, "data/gun.bare: %s\n", loaded.reason.c_str());
-      return 1;
-    case LoadStatus::mesh_missing:
-    case LoadStatus::module_missing:
-      return 1;
+    }
+    std::fprintf(stderr, "vorlakine: %s\n", load_failure_line(loaded).c_str());
+    return 1;
   }
 
   const bool windowed = wants_window(argc, argv);
@@ -74,8 +71,6 @@ int main(int argc, char** argv) {
     loop_state.input.volume_right = second_reading >> 8;
   }
 
-  // A missing audio device or a rejected module leaves the show silent on position 0;
-  // the music layer makes sure nothing unbound is called.
   music::music_open(AUDIO_RATE, AUDIO_FRAMES);
   music::music_load(show_data.module_image.data(), show_data.module_size);
   prepare_work_buffers(show_data);

@@ -36,13 +36,23 @@ struct ShowData {
   common::WorkBuffer paint_canvas{};
 };
 
-enum class LoadStatus { ok, picture_failed, mesh_missing, mesh_refused, module_missing };
+enum class LoadStatus { ok, picture_failed, mesh_missing, mesh_refused, module_missing, module_refused };
 
+// A failed load names the file as it was opened and says why, for a line on standard error
+// ("data/gun.bare: not found; ..."). Every loader's refusal reaches the user through `reason`.
 struct LoadResult {
   LoadStatus status = LoadStatus::ok;
-  std::string name;    // the picture's bare file name, when a picture failed
-  std::string reason;  // why, where there is more to say than the name
+  std::string name;    // the bare file name ("circle34.png"), for the picture line
+  std::string path;    // the path as opened ("data/circle34.png")
+  std::string reason;  // why it was not taken
 };
+
+// "PATH: REASON", the standard-error line of a failed load.
+std::string load_failure_line(const LoadResult& result);
+
+// Why a file that could not be opened or read was not: a missing one is most often the
+// program started outside the folder that holds data/.
+std::string file_failure_reason(int errno_value);
 
 // Start-up's loading steps, in their order: the sixteen pictures (loaded, checked against
 // what the show reads of them, converted), the mesh, the halftone and flight tables, the

@@ -25,13 +25,6 @@ constexpr int32_t SPRITE_W = 74, SPRITE_H = 68;
 constexpr int32_t GREET_W = 105, GREET_H = 22, GREET_WIDE_W = 160;
 constexpr int32_t BRANCH_PERIOD_MS = 25;
 
-struct SpriteMark {
-  int32_t position;
-  int32_t x;
-  int32_t y;
-};
-constexpr SpriteMark sprite_marks[] = {{304, 224, 173}, {336, 136, 12}, {404, 128, 167}, {436, 237, 73}};
-
 struct OverlayRow {
   int32_t start_pos, fade_in_ms, end_pos, fade_out_ms;
   PictureIndex picture;

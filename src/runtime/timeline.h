@@ -34,6 +34,16 @@ inline constexpr std::array<GreetMark, 15> greet_marks = {{
     {15, 83, 630}, {15, 39, 631}, {123, 105, 632}, {15, 105, 633}, {15, 193, 635},
 }};
 
+// The spark scene's sprites of picture 11, each drawn from its position on, in this order.
+struct SpriteMark {
+  int32_t position;
+  int32_t x;
+  int32_t y;
+};
+inline constexpr std::array<SpriteMark, 4> sprite_marks = {{
+    {304, 224, 173}, {336, 136, 12}, {404, 128, 167}, {436, 237, 73},
+}};
+
 inline constexpr std::size_t OVERLAY_ENTRIES = 12;
 
 // State the scenes keep between frames. The −1 markers recognise a scene's first frame;

@@ -109,7 +109,7 @@ TEST(MeshLoad, ConvertsBigEndianWordsAndZeroesTheRest) {
 }
 
 TEST(MeshLoad, UsesOnlyTheFirst10000BytesOfALongFile) {
-  std::vector<int32_t> words = mesh_words({{1, 2, 3}}, {});
+  std::vector<int32_t> words = mesh_words({{1, 2, 3}}, {{0, 0, 0}});
   words.resize(3000, 0);
   words[2499] = 0x11223344;
   words[2500] = 0x55667788;  // beyond the buffer: must not be read
@@ -123,29 +123,53 @@ TEST(MeshLoad, AcceptsShortFilesWithTheRestZero) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    int32_t nv;
     int32_t nf;  // as read from the zero-filled image
   };
   const std::vector<uint8_t> full = fx3d::mesh_file_bytes(mesh_words({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{0, 1, 2}, {2, 1, 0}}));
   const std::vector<Case> cases = {
-      {"empty file", {}, 0, 0},
-      {"count only", {full.begin(), full.begin() + 4}, 3, 0},
-      {"cut inside a vertex", {full.begin(), full.begin() + 22}, 3, 0},
-      {"face count missing", {full.begin(), full.begin() + 40}, 3, 0},
-      {"second face missing", {full.begin(), full.end() - 12}, 3, 2},
-      {"cut inside a word", {full.begin(), full.end() - 3}, 3, 2},
+      {"second face missing", {full.begin(), full.end() - 12}, 2},
+      {"cut inside a word", {full.begin(), full.end() - 3}, 2},
+      {"last index missing", {full.begin(), full.end() - 4}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(fx3d::mesh_load(c.bytes.data(), c.bytes.size())) << fx3d::mesh_error();
-    EXPECT_EQ(c.nv, fx3d::mesh_data()[0]);
-    EXPECT_EQ(c.nf, fx3d::mesh_data()[1 + 3 * c.nv]);
+    EXPECT_EQ(3, fx3d::mesh_data()[0]);
+    EXPECT_EQ(c.nf, fx3d::mesh_data()[10]);
+  }
+}
+
+// A file with nothing to draw (no vertex, or vertices but no face) would leave the object
+// scene without its object: refused with the reason, however it comes about.
+TEST(MeshLoad, RefusesFilesWithNothingToDraw) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const std::vector<uint8_t> full = fx3d::mesh_file_bytes(mesh_words({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{0, 1, 2}}));
+  const std::vector<Case> cases = {
+      {"empty file", {}, "mesh vertex count 0 is outside 1..832 (no object to draw)"},
+      {"one byte", {0x00}, "mesh vertex count 0 is outside 1..832 (no object to draw)"},
+      {"all zero", std::vector<uint8_t>(10000, 0), "mesh vertex count 0 is outside 1..832 (no object to draw)"},
+      {"no vertex and no face", fx3d::mesh_file_bytes({0, 0}), "mesh vertex count 0 is outside 1..832 (no object to draw)"},
+      {"count only", {full.begin(), full.begin() + 4}, "mesh has 3 vertices but no faces (no object to draw)"},
+      {"cut inside a vertex", {full.begin(), full.begin() + 22}, "mesh has 3 vertices but no faces (no object to draw)"},
+      {"face count missing", {full.begin(), full.begin() + 40}, "mesh has 3 vertices but no faces (no object to draw)"},
+      {"face count 0", fx3d::mesh_file_bytes(mesh_words({{1, 2, 3}}, {})), "mesh has 1 vertices but no faces (no object to draw)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size())) << fx3d::mesh_error();
+    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size()));
+    EXPECT_STREQ(c.reason, fx3d::mesh_error());
+    EXPECT_EQ(0, fx3d::mesh_data()[0]);
   }
 }
 
 TEST(MeshLoad, AcceptsCountsThatJustFit) {
-  // 832 vertices and no face: 2498 words. 3 vertices and 829 faces: 2498 words.
-  std::vector<int32_t> many_vertices = mesh_words(std::vector<Vertex>(832, Vertex{1, -1, 0}), {});
+  // 831 vertices and one face: 2498 words. 3 vertices and 829 faces: 2498 words.
+  std::vector<int32_t> many_vertices = mesh_words(std::vector<Vertex>(831, Vertex{1, -1, 0}), {{0, 1, 2}});
   std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(many_vertices);
   EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size())) << fx3d::mesh_error();
   bytes = fx3d::mesh_file_bytes(mesh_words({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, std::vector<Face>(829, Face{0, 1, 2})));

@@ -195,6 +195,38 @@ TEST(MusicClock, RejectedModuleStaysSilentAtPositionZero) {
   }
 }
 
+TEST(MusicClock, CheckingAModuleLeavesItsImageAndTheOpenMusicUntouched) {
+  music::music_reset_state();
+  music::music_open_virtual(44100);
+  const music::PtDriver* bound = music::pt_driver();
+  const std::vector<uint8_t> good = tone_module().build();
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* reason;  // nullptr: playable
+  };
+  const Case cases[] = {
+      {good, nullptr},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 10), "pt_takemod error: file too short!"},
+      {ModuleBuilder("ABCD").build(), "pt_takemod error: unknown module type!"},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 1084), "pt_takemod error: patterns cut short!"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> before = c.bytes;
+    const char* reason = music::music_check_module(c.bytes.data(), c.bytes.size());
+    if (c.reason) EXPECT_STREQ(c.reason, reason);
+    else EXPECT_EQ(nullptr, reason) << reason;
+    EXPECT_EQ(before, c.bytes);  // the loader unpacks patterns in place: only in its copy
+    EXPECT_EQ(bound, music::pt_driver());
+  }
+  // The checked image still loads and plays afterwards.
+  image = good;
+  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
+  music::music_start_core(50);
+  std::vector<uint8_t> buffer(1024, 0);
+  music::music_mix_at(buffer.data(), 1024, 0);
+  EXPECT_NE(std::vector<uint8_t>(1024, 0), buffer);
+}
+
 TEST(MusicClock, OpenSetsMasterVolume64AndBindsTheMixer) {
   music::music_reset_state();
   EXPECT_EQ(nullptr, music::pt_driver());

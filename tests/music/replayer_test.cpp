@@ -316,14 +316,24 @@ TEST(Replayer, ResetFillsRampAndRandomWaveforms) {
 TEST(Replayer, UnboundDriverIsNeverCalled) {
   ModuleBuilder b = base_module();
   b.cell(0, 0, 0, 1, 36, 0, 0x47);
-  music::music_reset_state();
-  loaded_image = b.build();
-  ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
-  music_test::start_recording();
-  for (int t = 0; t < 12; ++t) music::pt_tick();
-  EXPECT_TRUE(music_test::recording.calls.empty());
-  EXPECT_EQ(0, music_test::recording.selects);
-  EXPECT_EQ(1, music::pt_player().row);
+  for (const bool by_reset : {true, false}) {
+    SCOPED_TRACE(by_reset ? "unbound by music_reset_state" : "unbound by pt_bind_driver(nullptr)");
+    load(b);
+    music_test::start_recording();
+    music::pt_tick();
+    ASSERT_EQ("v48 p64 s1 t428 o0 t428", music_test::voice_sends(0));  // bound: the row is sent
+    if (by_reset) {
+      music::music_reset_state();
+      ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
+    } else {
+      music::pt_bind_driver(nullptr);
+    }
+    music_test::start_recording();
+    for (int t = 0; t < 12; ++t) music::pt_tick();
+    EXPECT_TRUE(music_test::recording.calls.empty());
+    EXPECT_EQ(0, music_test::recording.selects);
+    EXPECT_EQ(by_reset ? 1 : 2, music::pt_player().row);  // the song went on without it
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Window choice, input handling, fast-forward cadence and the handheld's arithmetic.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "runtime/frame_loop.h"
@@ -123,8 +124,19 @@ TEST(FrameLoop, FastForwardSkipsOncePerTenMillisecondStep) {
 }
 
 TEST(Handheld, ClockRegisterAndVolumeWord) {
-  EXPECT_EQ(0x4908, cpu_clock_register_value(200));  // M = 81
-  EXPECT_EQ(0x5508, cpu_clock_register_value(230));  // M = 93
+  // The header pins the two clocks the programs ask for; these are other clocks, worked out
+  // by hand from M = mhz * 3,000,000 / 7,372,800 truncated, register = (M - 8) << 8 | 0x08.
+  const std::pair<uint32_t, uint16_t> clocks[] = {
+      {20, 0x0008},   // M = 8.14 -> 8
+      {100, 0x2008},  // M = 40.69 -> 40
+      {133, 0x2E08},  // M = 54.12 -> 54
+      {166, 0x3B08},  // M = 67.55 -> 67
+      {250, 0x5D08},  // M = 101.73 -> 101
+  };
+  for (const auto& [mhz, value] : clocks) {
+    SCOPED_TRACE(mhz);
+    EXPECT_EQ(value, cpu_clock_register_value(mhz));
+  }
   EXPECT_EQ(771, mixer_volume_word(3, 3));
   EXPECT_EQ(99, mixer_volume_word(99, 0));
   EXPECT_EQ(25344, mixer_volume_word(0, 99));

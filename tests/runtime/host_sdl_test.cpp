@@ -133,20 +133,50 @@ TEST(SdlHostPresent, ScreenOf640CentresTheFrameInABlackBorder) {
   SDL_Quit();
 }
 
-TEST(SdlHostPresent, ScreenOf320IsTheFrame) {
+TEST(SdlHostPresent, ScreenOf320WithRowsOf640BytesIsDrawnDirectly) {
   SdlHost host(false);
   std::string error;
   ASSERT_TRUE(host.open(true, error)) << error;
-  common::FrameBuffer frame = host.lock_frame();
-  frame[5 * 320 + 7] = 0xABCD;
-  frame[239 * 320 + 319] = 0x1234;
-  host.present();
   SDL_Surface* screen = SDL_GetVideoSurface();
-  ASSERT_EQ(320, screen->w);
-  SDL_LockSurface(screen);
-  EXPECT_EQ(0xABCD, pixel_at(screen, 7, 5));
-  EXPECT_EQ(0x1234, pixel_at(screen, 319, 239));
-  SDL_UnlockSurface(screen);
+  ASSERT_EQ(640, screen->pitch);
+  common::FrameBuffer frame = host.lock_frame();
+  // No private frame and no copy: the scenes draw on the surface's own pixels.
+  EXPECT_EQ(static_cast<uint16_t*>(screen->pixels), frame.data());
+  host.present();
+  SDL_Quit();
+}
+
+// A 320 x 240 screen whose rows lie 704 bytes apart: the frame is drawn privately and each
+// of its rows copied to the start of a screen row; the 64 bytes past each row stay as they were.
+TEST(SdlHostPresent, ScreenOf320WithWiderRowsGetsThePrivateFrameRowByRow) {
+  ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+  ASSERT_NE(nullptr, SDL_SetVideoMode(320, 240, 16, 0)) << SDL_GetError();
+  constexpr int ROW_PIXELS = 352;
+  std::vector<uint16_t> pixels(std::size_t(ROW_PIXELS) * 240, 0xBEEF);
+  SDL_Surface* screen =
+      SDL_CreateRGBSurfaceFrom(pixels.data(), 320, 240, 16, ROW_PIXELS * 2, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(nullptr, screen) << SDL_GetError();
+
+  SdlHost host(false);
+  host.use_screen(screen);
+  for (int round = 0; round < 2; ++round) {  // the second frame replaces the first everywhere
+    SCOPED_TRACE(round);
+    common::FrameBuffer frame = host.lock_frame();
+    ASSERT_FALSE(frame.data() >= pixels.data() && frame.data() < pixels.data() + pixels.size());
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) frame[std::size_t(y * 320 + x)] = uint16_t(x * 3 + y * 1000 + round);
+    // Nothing reaches the screen before present: it still shows the last frame presented.
+    EXPECT_EQ(round == 0 ? 0xBEEF : 5 * 3 + 1000 + round - 1, pixels[std::size_t(ROW_PIXELS + 5)]);
+    host.present();
+    int wrong = 0, padding_touched = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) wrong += pixels[std::size_t(y * ROW_PIXELS + x)] != uint16_t(x * 3 + y * 1000 + round);
+      for (int x = 320; x < ROW_PIXELS; ++x) padding_touched += pixels[std::size_t(y * ROW_PIXELS + x)] != 0xBEEF;
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, padding_touched);
+  }
+  SDL_FreeSurface(screen);
   SDL_Quit();
 }
 

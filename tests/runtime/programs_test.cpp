@@ -127,51 +127,59 @@ TEST_F(Programs, MissingPictureNamesItAndExitsBeforeAnyDevice) {
     const Outcome o = run(program(name), {"-w"}, dir, no_devices, std::chrono::milliseconds(0));
     EXPECT_EQ(1, o.status);
     EXPECT_EQ("Couldn't open pic: circle34.png", o.out);  // no "data/", no line break
-    EXPECT_EQ("", o.err);
+    EXPECT_EQ("vorlakine: data/circle34.png: not found; run the program from the folder that holds data/\n", o.err);
   }
 }
 
-TEST_F(Programs, UnusablePictureIsRefusedLikeAMissingOne) {
-  // A picture of the wrong size would make the effects read outside it.
-  fs::copy_file(dir / "data" / "circle32.png", dir / "data" / "towers.png", fs::copy_options::overwrite_existing);
-  const Outcome o = run(program("vorlakine"), {}, dir, no_devices, std::chrono::milliseconds(0));
-  EXPECT_EQ(1, o.status);
-  EXPECT_EQ("Couldn't open pic: towers.png", o.out);
-}
-
-TEST_F(Programs, MissingMeshOrModuleExitsWithStatusOneSilently) {
-  for (const char* file : {"gun.bare", "kestrova_4.mod"}) {
-    SCOPED_TRACE(file);
-    const fs::path kept = dir / "kept";
-    fs::rename(dir / "data" / file, kept);
+TEST_F(Programs, EveryDataFailureSaysWhichFileAndWhyBeforeAnyDevice) {
+  // A module with a known tag whose order table names pattern 0, and no pattern after it.
+  std::string no_patterns(1084, '\0');
+  no_patterns[950] = 1;
+  no_patterns.replace(1080, 4, "M.K.");
+  std::string huge_vertex_count(16, '\0');
+  huge_vertex_count[0] = 0x7F;
+  struct Case {
+    const char* file;
+    const char* replacement;  // nullptr: the file is removed
+    std::string content;
+    const char* picture_line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"gun.bare", nullptr, "", "", "data/gun.bare: not found; run the program from the folder that holds data/"},
+      {"gun.bare", "", huge_vertex_count, "", "data/gun.bare: "},
+      {"kestrova_4.mod", nullptr, "", "", "data/kestrova_4.mod: not found; run the program"},
+      {"kestrova_4.mod", "", "0123456789", "", "data/kestrova_4.mod: not a module the player can play: "},
+      {"kestrova_4.mod", "", std::string(600, '\x55'), "", "data/kestrova_4.mod: not a module the player can play"},
+      {"kestrova_4.mod", "", no_patterns, "", "data/kestrova_4.mod: not a module the player can play: pt_takemod error: patterns cut short!"},
+      // A picture of the wrong size would make the effects read outside it.
+      {"towers.png", "circle32.png", "", "Couldn't open pic: towers.png", "data/towers.png: not 320 x 240 (it is "},
+      {"heart.png", "", "not a picture", "Couldn't open pic: heart.png", "data/heart.png: not a PNG file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " -> " + c.reason);
+    const fs::path target = dir / "data" / c.file, kept = dir / "kept";
+    fs::rename(target, kept);
+    if (c.replacement && *c.replacement) fs::copy_file(dir / "data" / c.replacement, target);
+    else if (c.replacement) std::ofstream(target, std::ios::binary) << c.content;
     const Outcome o = run(program("vorlakine"), {}, dir, no_devices, std::chrono::milliseconds(0));
     EXPECT_EQ(1, o.status);
-    EXPECT_EQ("", o.out);
-    EXPECT_EQ("", o.err);
-    fs::rename(kept, dir / "data" / file);
+    EXPECT_EQ(c.picture_line, o.out);
+    EXPECT_EQ(0u, o.err.find(std::string("vorlakine: ") + c.reason)) << o.err;
+    EXPECT_EQ(1, std::count(o.err.begin(), o.err.end(), '\n')) << o.err;  // one line, SDL untouched
+    fs::remove(target);
+    fs::rename(kept, target);
   }
 }
 
-TEST_F(Programs, LongMeshAndTinyModuleAreAcceptedAndTerminationEndsTheShow) {
-  // 12,000 bytes of mesh: the first 10,000 are read. A 10-byte module is rejected by the
-  // loader, so the show runs silently on position 0 until it is told to stop.
+TEST_F(Programs, LongMeshIsCutAndTerminationEndsTheShow) {
+  // 12,000 bytes of mesh: the first 10,000 are read.
   std::string mesh = read_all(dir / "data" / "gun.bare");
   mesh.resize(12000, '\xEE');
   std::ofstream(dir / "data" / "gun.bare", std::ios::binary) << mesh;
-  std::ofstream(dir / "data" / "kestrova_4.mod", std::ios::binary) << "0123456789";
   const Outcome o = run(program("vorlakine"), {"-w"}, dir, headless, std::chrono::milliseconds(3000));
   EXPECT_EQ(0, o.status) << o.err;
   EXPECT_EQ("", o.out);
-}
-
-TEST_F(Programs, RefusedMeshSaysWhy) {
-  // A vertex count far beyond what the mesh buffer can hold.
-  std::string mesh(16, '\0');
-  mesh[0] = 0x7F;
-  std::ofstream(dir / "data" / "gun.bare", std::ios::binary) << mesh;
-  const Outcome o = run(program("vorlakine"), {}, dir, no_devices, std::chrono::milliseconds(0));
-  EXPECT_EQ(1, o.status);
-  EXPECT_NE(std::string::npos, o.err.find("gun.bare")) << o.err;
 }
 
 TEST_F(Programs, ShowPlaysToItsEndByItselfAndExitsZero) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "fx3d/flight_tables.h"
@@ -134,6 +135,73 @@ class ShowScenes : public ::testing::Test {
   }
   Show show;
 };
+
+// The show's three fixed tables against the values it was designed with, typed in here from
+// the design's own tables rather than copied from the code: a changed entry fails here even
+// where the code's other tests only read the tables back.
+TEST_F(ShowScenes, FixedTablesAreTheDesignedOnes) {
+  // (x, y, shown from position), in drawing order.
+  const int32_t greetings[15][3] = {
+      {123, 61, 600}, {15, 17, 602},   {15, 127, 603}, {15, 61, 604},   {123, 17, 606},
+      {15, 149, 609}, {123, 127, 610}, {123, 39, 616}, {123, 149, 617}, {123, 83, 620},
+      {15, 83, 630},  {15, 39, 631},   {123, 105, 632}, {15, 105, 633}, {15, 193, 635},
+  };
+  ASSERT_EQ(std::size(greetings), greet_marks.size());
+  for (std::size_t i = 0; i < greet_marks.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "greeting " << i);
+    EXPECT_EQ(greetings[i][0], greet_marks[i].x);
+    EXPECT_EQ(greetings[i][1], greet_marks[i].y);
+    EXPECT_EQ(greetings[i][2], greet_marks[i].position);
+  }
+
+  // (from position, x, y) of the spark scene's sprites, in drawing order.
+  const int32_t sprites[4][3] = {{304, 224, 173}, {336, 136, 12}, {404, 128, 167}, {436, 237, 73}};
+  ASSERT_EQ(std::size(sprites), sprite_marks.size());
+  for (std::size_t i = 0; i < sprite_marks.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "sprite " << i);
+    EXPECT_EQ(sprites[i][0], sprite_marks[i].position);
+    EXPECT_EQ(sprites[i][1], sprite_marks[i].x);
+    EXPECT_EQ(sprites[i][2], sprite_marks[i].y);
+  }
+
+  // The overlay schedule as start-up leaves it: start, fade in, end, fade out, picture,
+  // x0-x1, y0-y1; both timers at 0; then the terminator.
+  struct Overlay {
+    int32_t start_pos, fade_in_ms, end_pos, fade_out_ms;
+    int picture;
+    int32_t x0, x1, y0, y1;
+  };
+  const Overlay overlays[] = {
+      {100, 200, 148, 1500, 8, 0, 319, 53, 183},   {200, 200, 248, 1500, 9, 0, 319, 42, 196},
+      {260, 500, 300, 1, 14, 0, 319, 0, 239},      {300, 200, 448, 1500, 5, 0, 93, 83, 239},
+      {452, 2000, 500, 500, 13, 0, 319, 0, 239},   {500, 1500, 700, 1, 4, 215, 319, 18, 239},
+      {652, 2000, 700, 500, 13, 0, 319, 0, 239},   {1000, 1500, 1060, 500, 10, 0, 133, 8, 239},
+      {1100, 500, 1132, 1500, 10, 0, 133, 8, 239}, {1200, 200, 1340, 1, 3, 208, 319, 70, 239},
+      {1324, 800, 1340, 1, 14, 0, 319, 0, 239},    {1344, 4400, 1400, 1, 13, 0, 319, 0, 239},
+  };
+  ASSERT_EQ(std::size(overlays), OVERLAY_ENTRIES);
+  for (std::size_t i = 0; i < OVERLAY_ENTRIES; ++i) {
+    SCOPED_TRACE(::testing::Message() << "overlay " << i);
+    const fx2d::OverlayEntry& e = show.overlay_schedule[i];
+    const Overlay& o = overlays[i];
+    EXPECT_EQ(o.start_pos, e.start_pos);
+    EXPECT_EQ(o.fade_in_ms, e.fade_in_ms);
+    EXPECT_EQ(o.end_pos, e.end_pos);
+    EXPECT_EQ(o.fade_out_ms, e.fade_out_ms);
+    EXPECT_EQ(&data().pictures[std::size_t(o.picture)], e.picture);
+    EXPECT_EQ(o.x0, e.x0);
+    EXPECT_EQ(o.x1, e.x1);
+    EXPECT_EQ(o.y0, e.y0);
+    EXPECT_EQ(o.y1, e.y1);
+    EXPECT_EQ(0, e.shown_ms);
+    EXPECT_EQ(0, e.fading_ms);
+  }
+  const fx2d::OverlayEntry& end = show.overlay_schedule[OVERLAY_ENTRIES];
+  EXPECT_EQ(nullptr, end.picture);
+  EXPECT_EQ((std::array<int32_t, 10>{0, 0, 0, 0, 0, 0, 0, 0, 319, 239}),
+            (std::array<int32_t, 10>{end.start_pos, end.fade_in_ms, end.shown_ms, end.end_pos, end.fade_out_ms,
+                                     end.fading_ms, end.x0, end.y0, end.x1, end.y1}));
+}
 
 TEST_F(ShowScenes, BeatFlagAlternatesWhileRowZeroIsHeld) {
   std::vector<int32_t> flags, steps;

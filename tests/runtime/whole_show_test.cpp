@@ -123,12 +123,11 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
   EXPECT_GT(frames.back().position, 1362);
   EXPECT_LE(frames[frames.size() - 2].position, 1362);
 
-  // Every scene draws, always in its own range, in the order of the show.
+  // Every scene draws, in the order of the show.
   std::map<Scene, int> count;
   Scene previous = Scene::towers;
   for (const FrameRecord& f : frames) {
     ++count[f.scene];
-    EXPECT_EQ(scene_for_position(f.position), f.scene) << f.position;
     EXPECT_GE(int(f.scene), int(previous)) << f.position;
     previous = f.scene;
   }

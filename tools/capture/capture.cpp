@@ -106,19 +106,9 @@ Result run_capture(const Options& options, Sink& sink) {
   }
   const runtime::LoadResult loaded =
       runtime::start_show_offline(show, show_data, options.data_dir, fx2d::paint_rect_table, options.seed);
-  switch (loaded.status) {
-    case runtime::LoadStatus::ok: break;
-    case runtime::LoadStatus::picture_failed:
-      result.error = "cannot use picture " + options.data_dir + "/" + loaded.name +
-                     (loaded.reason.empty() ? "" : " (" + loaded.reason + ")");
-      return result;
-    case runtime::LoadStatus::mesh_missing: result.error = "cannot read " + options.data_dir + "/gun.bare"; return result;
-    case runtime::LoadStatus::mesh_refused:
-      result.error = options.data_dir + "/gun.bare: " + loaded.reason;
-      return result;
-    case runtime::LoadStatus::module_missing:
-      result.error = "cannot read " + options.data_dir + "/kestrova_4.mod";
-      return result;
+  if (loaded.status != runtime::LoadStatus::ok) {
+    result.error = runtime::load_failure_line(loaded);
+    return result;
   }
 
   auto host = std::make_unique<CaptureHost>(options, sink);

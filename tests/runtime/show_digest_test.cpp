@@ -1,0 +1,341 @@
+// Every frame and every sample of the whole show, pinned: the programs' frame loop on a virtual
+// clock at 60 frames a second, at an irregular 7 / 16 ms cadence, and with space held for a
+// stretch, each presented frame (after the overlays and the old film) hashed together with
+// the sound mixed in the device's 256-frame buffers since the frame before, and compared
+// with tests/runtime/show_digests.txt.
+//
+// The show as it stands was checked frame by frame from outside; this keeps it there. A
+// change that moves a pixel or a sample fails here with the first frame that differs (its
+// time, song position and scene) and how many differ, and leaves that frame of every scene
+// it reaches as a PPM in the build folder's show-digest-changes/. scripts/update-digests
+// rewrites the file for an intended change and puts those frames on one contact sheet.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fx2d/paint_table.h"
+#include "music/music.h"
+#include "runtime/frame_loop.h"
+#include "runtime/offline_show.h"
+#include "runtime/show_data.h"
+#include "runtime/timeline.h"
+#include "runtime/virtual_host.h"
+
+namespace runtime {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 32-bit words in, 32 bits out: the block step and finaliser of a well-known non-cryptographic
+// hash, cheap enough for 38,400 words a frame even in the sanitizer build and under emulation,
+// and the same on every platform (words are built from 16-bit values, not read in host order).
+class Hash {
+ public:
+  explicit Hash(uint32_t seed = 0) : h_(seed) {}
+  void add(uint32_t w) {
+    w *= 0xCC9E2D51u;
+    w = (w << 15) | (w >> 17);
+    w *= 0x1B873593u;
+    h_ ^= w;
+    h_ = (h_ << 13) | (h_ >> 19);
+    h_ = h_ * 5 + 0xE6546B64u;
+    ++words_;
+  }
+  void add16(const uint16_t* v, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2) add(uint32_t(v[i]) | uint32_t(v[i + 1]) << 16);
+    if (i < n) add(v[i]);
+  }
+  uint32_t value() const {
+    uint32_t h = h_ ^ words_;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+  }
+
+ private:
+  uint32_t h_;
+  uint32_t words_ = 0;
+};
+
+const char* scene_name(Scene s) {
+  switch (s) {
+    case Scene::towers: return "towers";
+    case Scene::sparks: return "sparks";
+    case Scene::tiles: return "tiles";
+    case Scene::painting: return "painting";
+    case Scene::crossfade: return "crossfade";
+    case Scene::object: return "object";
+    case Scene::branches: return "branches";
+    case Scene::last_image: return "last_image";
+    case Scene::none: break;
+  }
+  return "none";
+}
+
+// How a run moves the clock and when it holds space.
+struct RunSpec {
+  const char* name;
+  bool alternate_7_16;         // false: 60 frames a second (frame n at n * 1000 / 60 ms)
+  uint32_t space_from_ms = 0;  // space is held on frames from .. before
+  uint32_t space_until_ms = 0;
+};
+
+const RunSpec RUN_60FPS{"60fps", false};
+const RunSpec RUN_7_16{"7-16ms", true};
+// Held for 1.2 s from the middle of the tiles (about 18 s of music skipped, a quarter of a
+// second per frame): whole position ranges are never drawn, the painting starts late with
+// position 832 heard while skipping, and plays on normally into the cross-fade.
+const RunSpec RUN_FAST_FORWARD{"60fps-space-held", false, 48000, 49200};
+const RunSpec* const ALL_RUNS[] = {&RUN_60FPS, &RUN_7_16, &RUN_FAST_FORWARD};
+
+struct FrameDigest {
+  uint32_t time_ms;
+  int32_t position;
+  Scene scene;
+  uint32_t digest;
+};
+
+struct RunDigest {
+  std::vector<uint32_t> frames;
+  uint32_t pictures = 0;  // every frame's picture hash, in order
+  uint32_t sound = 0;     // every sample mixed for the device, in order
+};
+
+class DigestHost final : public VirtualHost {
+ public:
+  bool space_held = false;
+  Hash picture_stream{1}, sound_stream{2};
+  uint32_t last_picture = 0;
+  Hash frame_sound{3};  // the sound since the last frame was presented
+  common::ConstFrameBuffer last_frame{static_cast<const uint16_t*>(nullptr), common::FRAME_PIXELS};
+
+  void handle_events(InputState& state) override { state.space_held = space_held ? 1 : 0; }
+
+ protected:
+  void on_present(common::ConstFrameBuffer frame) override {
+    Hash h(4);
+    h.add16(frame.data(), frame.size());
+    last_picture = h.value();
+    picture_stream.add(last_picture);
+    last_frame = frame;
+  }
+  void on_audio(const int16_t* samples, int count) override {
+    const auto* s = reinterpret_cast<const uint16_t*>(samples);
+    frame_sound.add16(s, std::size_t(count) * 2);
+    sound_stream.add16(s, std::size_t(count) * 2);
+  }
+};
+
+// ---- the digest file: "run NAME frames N pictures P sound S", then one line per frame ----
+
+std::string hex8(uint32_t v) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", unsigned(v));
+  return text;
+}
+
+struct DigestFile {
+  std::string header;                 // comment lines at the top, kept as they are
+  std::map<std::string, RunDigest> runs;
+  bool read_ok = false;
+};
+
+DigestFile read_digest_file(const std::string& path) {
+  DigestFile file;
+  std::ifstream in(path);
+  if (!in) return file;
+  std::string line;
+  RunDigest* current = nullptr;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (file.runs.empty()) file.header += line + "\n";
+      continue;
+    }
+    if (line.rfind("run ", 0) == 0) {
+      std::istringstream words(line);
+      std::string run, name, frames_word, pictures_word, sound_word, pictures, sound;
+      std::size_t count = 0;
+      words >> run >> name >> frames_word >> count >> pictures_word >> pictures >> sound_word >> sound;
+      if (!words || frames_word != "frames" || pictures_word != "pictures" || sound_word != "sound") return {};
+      current = &file.runs[name];
+      current->frames.reserve(count);
+      current->pictures = uint32_t(std::stoul(pictures, nullptr, 16));
+      current->sound = uint32_t(std::stoul(sound, nullptr, 16));
+      continue;
+    }
+    if (current == nullptr || line.size() != 8) return {};
+    current->frames.push_back(uint32_t(std::stoul(line, nullptr, 16)));
+  }
+  file.read_ok = true;
+  return file;
+}
+
+bool write_digest_file(const std::string& path, const DigestFile& file) {
+  std::ofstream out(path, std::ios::trunc);
+  out << file.header;
+  for (const RunSpec* spec : ALL_RUNS) {
+    const auto it = file.runs.find(spec->name);
+    if (it == file.runs.end()) continue;
+    const RunDigest& r = it->second;
+    out << "run " << spec->name << " frames " << r.frames.size() << " pictures " << hex8(r.pictures) << " sound "
+        << hex8(r.sound) << "\n";
+    for (uint32_t d : r.frames) out << hex8(d) << "\n";
+  }
+  return bool(out);
+}
+
+const char* const FILE_HEADER =
+    "# Digests of every presented frame of the show and of the sound mixed before it, one line a\n"
+    "# frame, per run (see tests/runtime/show_digest_test.cpp). Written by scripts/update-digests:\n"
+    "# look at the changed frames it shows before committing a new version of this file.\n";
+
+// A frame as a binary PPM, widened the way a display widens RGB565.
+void write_ppm(const fs::path& path, common::ConstFrameBuffer frame) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "P6\n" << common::FRAME_WIDTH << " " << common::FRAME_HEIGHT << "\n255\n";
+  std::vector<unsigned char> rgb(std::size_t(common::FRAME_PIXELS) * 3);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    const uint16_t v = frame[i];
+    const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+    rgb[i * 3] = static_cast<unsigned char>(r << 3 | r >> 2);
+    rgb[i * 3 + 1] = static_cast<unsigned char>(g << 2 | g >> 4);
+    rgb[i * 3 + 2] = static_cast<unsigned char>(b << 3 | b >> 2);
+  }
+  out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+}
+
+std::string describe(const FrameDigest& f, std::size_t index) {
+  std::ostringstream s;
+  s << "frame " << index << " at " << f.time_ms / 1000 << "." << (f.time_ms % 1000 < 100 ? "0" : "")
+    << (f.time_ms % 1000 < 10 ? "0" : "") << f.time_ms % 1000 << " s, song position " << f.position;
+  if (f.position >= 0) s << " (order " << f.position / 100 << ", row " << f.position % 100 << ")";
+  s << ", scene " << scene_name(f.scene);
+  return s.str();
+}
+
+ShowData data;
+Show show;
+
+// Plays the show once. Where `expected` has a different digest for a frame, the first such
+// frame of each scene is written to `changes_dir`.
+RunDigest play(const RunSpec& spec, const RunDigest* expected, const fs::path& changes_dir,
+               std::vector<FrameDigest>& frames) {
+  RunDigest run;
+  const LoadResult loaded = start_show_offline(show, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
+  EXPECT_EQ(LoadStatus::ok, loaded.status) << loaded.name << " " << loaded.reason;
+  if (loaded.status != LoadStatus::ok) return run;
+
+  DigestHost host;
+  FrameLoopState state;
+  music::music_frame_sync(host);
+  std::map<Scene, bool> scene_written;
+  uint32_t t = 0;
+  bool running = true;
+  for (std::size_t n = 0; running && n < 30000; ++n) {
+    host.advance_to(t);
+    host.space_held = t >= spec.space_from_ms && t < spec.space_until_ms;
+    running = run_frame(host, show, state);
+    Hash h(5);
+    h.add(host.last_picture);
+    h.add(host.frame_sound.value());
+    host.frame_sound = Hash(3);
+    const FrameDigest f{t, state.position, state.scene, h.value()};
+    frames.push_back(f);
+    run.frames.push_back(f.digest);
+    if (expected != nullptr && (n >= expected->frames.size() || expected->frames[n] != f.digest) &&
+        !scene_written[f.scene]) {
+      scene_written[f.scene] = true;
+      char name[96];
+      std::snprintf(name, sizeof name, "%s-frame%05zu-%ums-pos%d-%s.ppm", spec.name, n, unsigned(t),
+                    int(f.position), scene_name(f.scene));
+      write_ppm(changes_dir / name, host.last_frame);
+    }
+    if (spec.alternate_7_16)
+      t += n % 2 == 0 ? 7 : 16;
+    else
+      t = uint32_t((n + 1) * 1000 / 60);
+  }
+  EXPECT_FALSE(running) << "the show did not end";
+  run.pictures = host.picture_stream.value();
+  run.sound = host.sound_stream.value();
+  return run;
+}
+
+void check_run(const RunSpec& spec) {
+  if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  const std::string path = VK_SHOW_DIGESTS;
+  const bool update = std::getenv("VK_UPDATE_DIGESTS") != nullptr;
+  DigestFile file = read_digest_file(path);
+  if (!update) {
+    ASSERT_TRUE(file.read_ok) << path << " is missing or damaged: scripts/update-digests writes it";
+  }
+  const auto it = file.runs.find(spec.name);
+  const RunDigest* expected = it == file.runs.end() ? nullptr : &it->second;
+  if (!update) {
+    ASSERT_NE(nullptr, expected) << "no run " << spec.name << " in " << path << ": scripts/update-digests writes it";
+  }
+
+  // Frames from an earlier mismatch of this run go, so what lies there is this run's.
+  const fs::path changes_dir = fs::path(VK_BUILD_DIR) / "show-digest-changes";
+  std::error_code ec;
+  fs::create_directories(changes_dir, ec);
+  for (const auto& entry : fs::directory_iterator(changes_dir, ec))
+    if (entry.path().filename().string().rfind(std::string(spec.name) + "-frame", 0) == 0) fs::remove(entry.path(), ec);
+
+  std::vector<FrameDigest> frames;
+  frames.reserve(12000);
+  const RunDigest run = play(spec, expected, changes_dir, frames);
+  ASSERT_FALSE(run.frames.empty());
+
+  if (expected != nullptr) {
+    const std::size_t common_count = std::min(run.frames.size(), expected->frames.size());
+    std::size_t first = common_count, differing = 0;
+    for (std::size_t i = 0; i < common_count; ++i) {
+      if (run.frames[i] == expected->frames[i]) continue;
+      if (differing++ == 0) first = i;
+    }
+    const bool same = differing == 0 && run.frames.size() == expected->frames.size();
+    if (!same) {
+      std::ostringstream what;
+      what << "run " << spec.name << ": " << differing << " of " << common_count << " frames differ";
+      if (run.frames.size() != expected->frames.size())
+        what << ", and the show now has " << run.frames.size() << " frames where it had " << expected->frames.size();
+      what << ";\nfirst difference: ";
+      if (first < run.frames.size())
+        what << describe(frames[first], first);
+      else
+        what << "the show ends early, after frame " << run.frames.size() - 1;
+      what << ";\npictures " << (run.pictures == expected->pictures ? "same" : "differ") << ", sound "
+           << (run.sound == expected->sound ? "same" : "differ") << " (over the whole run).\n"
+           << "The first changed frame of each scene is in " << changes_dir.string()
+           << "; for an intended change, scripts/update-digests rewrites the digests.";
+      if (!update) ADD_FAILURE() << what.str();
+      else std::printf("%s\n", what.str().c_str());
+    }
+  }
+  if (update) {
+    if (file.header.empty()) file.header = FILE_HEADER;
+    file.runs[spec.name] = run;
+    ASSERT_TRUE(write_digest_file(path, file)) << "cannot write " << path;
+    std::printf("run %s: %zu frames written to %s\n", spec.name, run.frames.size(), path.c_str());
+  }
+}
+
+TEST(ShowDigest, SixtyFramesASecond) { check_run(RUN_60FPS); }
+TEST(ShowDigest, SevenAndSixteenMillisecondsAlternating) { check_run(RUN_7_16); }
+TEST(ShowDigest, SixtyFramesASecondWithSpaceHeldForAStretch) { check_run(RUN_FAST_FORWARD); }
+
+}  // namespace
+}  // namespace runtime

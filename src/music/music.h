@@ -15,7 +15,9 @@ namespace music {
 // row_start_time of a position not heard yet.
 inline constexpr int32_t ROW_TIME_UNSET = 9999999;
 inline constexpr int ROW_TIME_COUNT = 10000;  // indexed by order * 64 + row
-inline constexpr int MUSIC_RATE = 44100;      // the only rate the clock's constants fit
+inline constexpr int MUSIC_RATE = 44100;      // frames a second; the only rate the clock's constants fit
+inline constexpr int MUSIC_CHANNELS = 2;      // a frame is one 16-bit sample per channel
+inline constexpr int MUSIC_FRAME_BYTES = MUSIC_CHANNELS * 2;
 
 // Binds pt_driver to the mixer without any device, runs init(rate), sets master volume 64 and
 // resets the clock. Returns 1. For tests, tools and offline capture.

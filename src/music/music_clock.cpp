@@ -15,7 +15,6 @@
 namespace music {
 namespace {
 
-inline constexpr int BYTES_PER_FRAME = 4;
 inline constexpr int32_t START_MASTER_VOLUME = 64;
 // Each run is stamped 4096 frames (92.9 ms) early: that stands for the output latency beyond
 // the device buffer, so a scene changes when its row is heard, not when it is mixed.
@@ -108,7 +107,7 @@ void music_start_core(int /*ticks_per_second*/) {
 void music_mix_at(uint8_t* stream, int len, int32_t now_ms) {
   if (pt_driver() == nullptr || !clock_state.loaded) return;
   clock_state.mix_call_ticks = now_ms;
-  const int n = len / BYTES_PER_FRAME;
+  const int n = len / MUSIC_FRAME_BYTES;
   if (n <= 0) return;
   int done = 0;
   while (done < n) {
@@ -130,7 +129,7 @@ void music_mix_at(uint8_t* stream, int len, int32_t now_ms) {
       if (clock_state.tick_frames_left <= 0) clock_state.tick_frames_left = n - done;
     }
     const int k = std::min(n - done, clock_state.tick_frames_left);
-    pt_mix(stream != nullptr ? reinterpret_cast<int16_t*>(stream + std::size_t(done) * BYTES_PER_FRAME)
+    pt_mix(stream != nullptr ? reinterpret_cast<int16_t*>(stream + std::size_t(done) * MUSIC_FRAME_BYTES)
                              : nullptr,
            k);
     done += k;

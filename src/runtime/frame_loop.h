@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "music/music.h"
 #include "runtime/frame_inputs.h"
 #include "runtime/host.h"
 #include "runtime/input.h"
@@ -12,7 +13,8 @@
 namespace runtime {
 
 // Bytes of music one fast-forward step mixes without output: a quarter of a second.
-inline constexpr int FAST_FORWARD_BYTES = 44100;
+inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * music::MUSIC_FRAME_BYTES;
+static_assert(FAST_FORWARD_BYTES == 44100);
 
 struct FrameLoopState {
   int32_t frame_ticks = 0;

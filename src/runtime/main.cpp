@@ -21,7 +21,6 @@
 namespace {
 
 constexpr uint32_t CPU_CLOCK_MHZ = 230;
-constexpr int AUDIO_RATE = 44100;
 constexpr int AUDIO_FRAMES = 256;
 constexpr int TICKS_PER_SECOND = 50;
 constexpr int32_t LOW_VOLUME = 3;
@@ -71,7 +70,7 @@ int main(int argc, char** argv) {
     loop_state.input.volume_right = second_reading >> 8;
   }
 
-  music::music_open(AUDIO_RATE, AUDIO_FRAMES);
+  music::music_open(music::MUSIC_RATE, AUDIO_FRAMES);
   music::music_load(show_data.module_image.data(), show_data.module_size);
   prepare_work_buffers(show_data);
   music::music_start(TICKS_PER_SECOND);

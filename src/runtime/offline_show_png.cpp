@@ -12,7 +12,7 @@ LoadResult start_show_offline(Show& show, ShowData& data, const std::string& dat
   timeline_init(show, data, paint_rects);
   const LoadResult loaded = load_show_data(data, data_dir);
   if (loaded.status != LoadStatus::ok) return loaded;
-  music::music_open_virtual(AUDIO_RATE_HZ);
+  music::music_open_virtual(music::MUSIC_RATE);
   music::music_load(data.module_image.data(), data.module_size);
   prepare_work_buffers(data);
   music::music_start_core(50);

@@ -74,7 +74,7 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
     common::Picture& picture = data.pictures[std::size_t(i)];
     const std::string path = data_dir + "/" + file.name;
     const char* shape_error = nullptr;
-    if (fx2d::load_picture(path.c_str(), picture) != 0 ||
+    if (!fx2d::load_picture(path.c_str(), picture) ||
         (shape_error = fx2d::picture_shape_error(i, picture)) != nullptr) {
       return failure(LoadStatus::picture_failed, data_dir, file.name,
                      picture_failure_reason(path, picture, shape_error));

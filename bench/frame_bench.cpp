@@ -64,10 +64,9 @@ void BM_WholeFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-// One position in each scene. 701 is the painting at its busiest: its first records are
-// still close and large, so over half a million canvas bytes are blended a frame (at 727,
-// with about a thousand rectangles in flight but most of them small, about 430,000).
-BENCHMARK(BM_WholeFrame)->Arg(150)->Arg(400)->Arg(600)->Arg(701)->Arg(950)->Arg(1050)->Arg(1250)->Arg(1350)
+// One position in each scene. 722 is the painting at its busiest, on x86 and on the ARM core
+// alike: about a thousand rectangles in flight, many still large and close to the centre.
+BENCHMARK(BM_WholeFrame)->Arg(150)->Arg(400)->Arg(600)->Arg(722)->Arg(950)->Arg(1050)->Arg(1250)->Arg(1350)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

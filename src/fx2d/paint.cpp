@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <cstring>
@@ -24,9 +25,55 @@ constexpr int32_t STEP_MS = 8;              // two records are launched per step
 constexpr int32_t PALETTE_WAVE_MASK = int32_t(fx3d::PALETTE_WAVE_SIZE) - 1;
 static_assert((fx3d::PALETTE_WAVE_SIZE & (fx3d::PALETTE_WAVE_SIZE - 1)) == 0);
 
-// Rectangles are blended in chunks of 16 bytes of a row: one 128-bit vector on the hosts that
-// have one, the bytes beyond the rectangle's right edge masked out rather than left to a
-// scalar tail loop (rows of 30 to 60 pixels spent most of their time in such a tail).
+// The handheld's core has no vector unit and no unaligned word access: there rectangles are
+// blended four canvas bytes at a time, in aligned 32-bit words (a byte at a time costs three
+// times as much). The words that hold a rectangle's left or right edge are blended under a
+// mask that writes the bytes outside it back unchanged; the rest are whole.
+static_assert(std::endian::native == std::endian::little, "lane masks count bytes from the low end");
+using CanvasWord [[gnu::may_alias]] = uint32_t;
+constexpr int32_t WORD_BYTES = 4;
+constexpr int32_t ROW_WORDS = FRAME_WIDTH / WORD_BYTES;
+static_assert(FRAME_WIDTH % WORD_BYTES == 0);
+constexpr uint32_t LOW7 = 0x7F7F7F7Fu;
+
+struct PaintState {
+  // The canvas plus this frame's flying rectangles; rebuilt at every call.
+  alignas(WORD_BYTES) std::array<uint8_t, FRAME_PIXELS> work;
+};
+
+PaintState paint;
+
+// The blend of one byte: a quarter of the way toward the grey, both terms truncated.
+constexpr uint8_t blend_byte(uint8_t v, uint8_t quarter) { return uint8_t(quarter + ((3 * v) >> 2)); }
+
+// blend_byte on the four bytes of a word; quarters holds grey >> 2 in every byte. (3v) >> 2 is
+// the average of v and v >> 1 rounded down, which (a & b) + ((a ^ b) >> 1) forms inside each
+// byte without a carry into the next; at most 191 plus a quarter of at most 63 cannot carry
+// either.
+constexpr uint32_t blend_word(uint32_t w, uint32_t quarters) {
+  const uint32_t half = (w >> 1) & LOW7;
+  return (w & half) + (((w ^ half) >> 1) & LOW7) + quarters;
+}
+
+constexpr bool blend_word_matches_bytes() {
+  for (uint32_t q = 0; q < 64; ++q) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      // The byte under test in each lane, with its neighbours as far apart as they get.
+      const uint32_t w = v | (255 - v) << 8 | v << 16 | (v ^ 0x55) << 24;
+      const uint32_t b = blend_word(w, q * 0x01010101u);
+      if ((b & 0xFF) != blend_byte(uint8_t(v), uint8_t(q)) || (b >> 8 & 0xFF) != blend_byte(uint8_t(255 - v), uint8_t(q)) ||
+          (b >> 16 & 0xFF) != blend_byte(uint8_t(v), uint8_t(q)) || (b >> 24) != blend_byte(uint8_t(v ^ 0x55), uint8_t(q)))
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(blend_word_matches_bytes());
+
+#if defined(__SSE2__) || defined(__ARM_NEON)
+// Hosts with 128-bit vectors blend rectangles in chunks of 16 bytes of a row, one vector each,
+// the bytes beyond the rectangle's right edge masked out rather than left to a scalar tail
+// loop (rows of 30 to 60 pixels spent most of their time in such a tail).
 constexpr int32_t CHUNK = 16;
 
 // Lane masks for a chunk that covers only n (1..16) bytes: the window starting at
@@ -36,16 +83,6 @@ constexpr std::array<uint8_t, 2 * CHUNK> FIRST_LANES = {
 constexpr std::array<uint8_t, 2 * CHUNK> LAST_LANES = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-struct PaintState {
-  // The canvas plus this frame's flying rectangles; rebuilt at every call.
-  std::array<uint8_t, FRAME_PIXELS> work;
-};
-
-PaintState paint;
-
-// The blend of one byte: a quarter of the way toward the grey, both terms truncated.
-constexpr uint8_t blend_byte(uint8_t v, uint8_t quarter) { return uint8_t(quarter + ((3 * v) >> 2)); }
 
 // Blends the column of 16-byte chunks at p, p + 320, ... (rows of them), all 16 bytes of each.
 void blend_column(uint8_t* p, int32_t rows, uint8_t quarter) {
@@ -94,6 +131,146 @@ void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, in
   }
 }
 
+#else
+// Blends the column of words at p, p + one row, ... (rows of them, at least one); with a mask,
+// only the bytes whose mask byte is 0xFF, the others written back unchanged. On the ARM core
+// the store steps the pointer down a row and the count sets the flags: ten and thirteen
+// instructions a row where GCC's loops take twelve and fifteen.
+#if defined(__arm__) && !defined(__thumb__)
+void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
+  const uint32_t low7 = LOW7;
+  uint32_t w, half, odd;
+  asm volatile(
+      "1:\n\t"
+      "ldr %[w], [%[p]]\n\t"
+      "and %[half], %[low7], %[w], lsr #1\n\t"
+      "eor %[odd], %[w], %[half]\n\t"
+      "and %[half], %[half], %[w]\n\t"
+      "and %[odd], %[low7], %[odd], lsr #1\n\t"
+      "add %[half], %[half], %[q]\n\t"
+      "add %[w], %[odd], %[half]\n\t"
+      "str %[w], [%[p]], #320\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
+      : [q] "r"(quarters), [low7] "r"(low7)
+      : "cc", "memory");
+}
+
+void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t quarters) {
+  const uint32_t low7 = LOW7;
+  uint32_t w, half, odd;
+  asm volatile(
+      "1:\n\t"
+      "ldr %[w], [%[p]]\n\t"
+      "and %[half], %[low7], %[w], lsr #1\n\t"
+      "eor %[odd], %[w], %[half]\n\t"
+      "and %[half], %[half], %[w]\n\t"
+      "and %[odd], %[low7], %[odd], lsr #1\n\t"
+      "add %[half], %[half], %[q]\n\t"
+      "add %[odd], %[odd], %[half]\n\t"
+      "eor %[odd], %[odd], %[w]\n\t"
+      "and %[odd], %[odd], %[mask]\n\t"
+      "eor %[w], %[w], %[odd]\n\t"
+      "str %[w], [%[p]], #320\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
+      : [q] "r"(quarters), [low7] "r"(low7), [mask] "r"(mask)
+      : "cc", "memory");
+}
+#else
+void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  for (; rows > 0; --rows, p += ROW_WORDS) *p = blend_word(*p, quarters);
+}
+
+void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t quarters) {
+  for (; rows > 0; --rows, p += ROW_WORDS) {
+    const uint32_t w = *p;
+    *p = (blend_word(w, quarters) & mask) | (w & ~mask);
+  }
+}
+#endif
+
+// The same four words wide (rows >= 1). On the ARM core each row is one load-multiple and one
+// store-multiple around the 24 operations of blend_word: GCC would issue the four loads and
+// four stores singly, six instructions more a row, a sixth of the painting's busiest frames.
+#if defined(__arm__) && !defined(__thumb__)
+void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
+  const uint32_t low7 = LOW7;
+  asm volatile(
+      "1:\n\t"
+      "ldmia %[p], {r4, r5, r6, r7}\n\t"
+      "and r8, %[low7], r4, lsr #1\n\t"
+      "eor r9, r4, r8\n\t"
+      "and r4, r4, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r4, r4, %[q]\n\t"
+      "add r4, r4, r9\n\t"
+      "and r8, %[low7], r5, lsr #1\n\t"
+      "eor r9, r5, r8\n\t"
+      "and r5, r5, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r5, r5, %[q]\n\t"
+      "add r5, r5, r9\n\t"
+      "and r8, %[low7], r6, lsr #1\n\t"
+      "eor r9, r6, r8\n\t"
+      "and r6, r6, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r6, r6, %[q]\n\t"
+      "add r6, r6, r9\n\t"
+      "and r8, %[low7], r7, lsr #1\n\t"
+      "eor r9, r7, r8\n\t"
+      "and r7, r7, r8\n\t"
+      "and r9, %[low7], r9, lsr #1\n\t"
+      "add r7, r7, %[q]\n\t"
+      "add r7, r7, r9\n\t"
+      "stmia %[p], {r4, r5, r6, r7}\n\t"
+      "add %[p], %[p], #320\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows)
+      : [q] "r"(quarters), [low7] "r"(low7)
+      : "r4", "r5", "r6", "r7", "r8", "r9", "cc", "memory");
+}
+#else
+void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  for (; rows > 0; --rows, p += ROW_WORDS) {
+    const uint32_t a = p[0], b = p[1], c = p[2], d = p[3];
+    p[0] = blend_word(a, quarters);
+    p[1] = blend_word(b, quarters);
+    p[2] = blend_word(c, quarters);
+    p[3] = blend_word(d, quarters);
+  }
+}
+#endif
+
+
+// blend_rect after clipping: left..right and top..bottom inside the frame, not empty. It goes
+// down columns of words, so each column's mask is set up once, not once per row.
+void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   uint8_t grey) {
+  const uint32_t quarters = uint32_t(grey >> 2) * 0x01010101u;
+  const int32_t rows = bottom - top + 1;
+  CanvasWord* const row = reinterpret_cast<CanvasWord*>(canvas) + top * ROW_WORDS;
+  int32_t first = left / WORD_BYTES;
+  int32_t last = right / WORD_BYTES;
+  const uint32_t head_mask = ~0u << (8 * (left % WORD_BYTES));
+  const uint32_t tail_mask = ~0u >> (8 * (WORD_BYTES - 1 - right % WORD_BYTES));
+  if (first == last) {
+    blend_words_masked(row + first, rows, head_mask & tail_mask, quarters);
+    return;
+  }
+  if (head_mask != ~0u) blend_words_masked(row + first++, rows, head_mask, quarters);
+  if (tail_mask != ~0u) blend_words_masked(row + last--, rows, tail_mask, quarters);
+  for (; first + 3 <= last; first += 4) blend_word_quads(row + first, rows, quarters);
+  for (; first <= last; ++first) blend_words(row + first, rows, quarters);
+}
+
+#endif  // vector hosts
+
 // One projection with the step's scale already looked up. The product is formed in 64 bits:
 // near the nearest steps (507..511) it exceeds 32 bits, and wrapped it would throw a stray
 // frame-filling rectangle up for one step.
@@ -115,7 +292,7 @@ int32_t project_x(int32_t v, int32_t s) { return project(v, s, CENTRE_X); }
 int32_t project_y(int32_t v, int32_t s) { return project(v, s, CENTRE_Y); }
 
 void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t grey) {
-  assert(canvas != nullptr);
+  assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   const int32_t top = std::max(y0, 0);
   const int32_t bottom = std::min(y1, FRAME_HEIGHT - 1);
   const int32_t left = std::max(x0, 0);
@@ -150,7 +327,7 @@ void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, i
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
                  std::span<const PaintRect> rects, PaintProgress& progress) {
-  assert(canvas != nullptr);
+  assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   assert(elapsed >= 0);
   const auto& tables = fx3d::flight_tables();
   const int32_t d = elapsed / STEP_MS;

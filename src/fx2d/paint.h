@@ -18,7 +18,8 @@ struct PaintProgress {
   int64_t landed = 0;
 };
 
-// One frame of the painting. canvas is 320 x 240 grey bytes that persist across frames;
+// One frame of the painting. canvas is 320 x 240 grey bytes that persist across frames, at
+// a 4-byte aligned address (it is blended a word at a time);
 // elapsed is the milliseconds since the scene's first frame (>= 0), phase the tint phase
 // (>= 0). Record i flies at depth step i / 2 - elapsed / 8 + 400 and lands once the step
 // reaches 0: it is blended into the canvas once and counted in progress.landed. Records at
@@ -31,7 +32,7 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
 // on each row. Phase 0 shows plain grey on every row.
 void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase);
 
-// Moves every canvas byte of the inclusive rectangle (x0, y0)-(x1, y1), clipped to the frame,
+// Moves every canvas byte (4-byte aligned canvas) of the inclusive rectangle (x0, y0)-(x1, y1), clipped to the frame,
 // a quarter of the way toward grey: v = (grey >> 2) + ((3 * v) >> 2). Empty after clipping
 // (x1 < x0 or y1 < y0) changes nothing.
 void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t grey);

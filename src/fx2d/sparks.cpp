@@ -4,6 +4,7 @@
 #include "fx2d/sparks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "common/rng.h"
@@ -31,13 +32,14 @@ constexpr uint16_t BLUE_MASK = 0x001F;
 // g's, so it never carries into the next field and the three tests are independent: the
 // branch-free sum equals testing green and blue after the red step. Equal pixels come out
 // unchanged, which lets the row loop run without the equality test and vectorise.
-inline uint16_t fade_pixel(uint16_t w, uint16_t g) {
+constexpr uint16_t fade_pixel(uint16_t w, uint16_t g) {
   const uint16_t red_step = (w & RED_MASK) < (g & RED_MASK) ? 0x0800 : 0;
   const uint16_t green_step = (w & GREEN_MASK) < (g & GREEN_MASK) ? 0x0040 : 0;
   const uint16_t blue_step = (w & BLUE_MASK) < (g & BLUE_MASK) ? 0x0001 : 0;
   return uint16_t(w + red_step + green_step + blue_step);
 }
 
+#if defined(__SSE2__) || defined(__ARM_NEON)
 void fade(common::FrameBuffer work, const uint16_t* target) {
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
     uint16_t* row = work.data() + y * FRAME_WIDTH;
@@ -45,6 +47,54 @@ void fade(common::FrameBuffer work, const uint16_t* target) {
     for (int32_t x = FADE_LEFT_COLUMN; x < FRAME_WIDTH; ++x) row[x] = fade_pixel(row[x], goal[x]);
   }
 }
+#else
+// Without a vector unit two pixels are faded at once in a 32-bit word. Each field gets a free
+// guard bit above it: blue (bits 0-4) and the compared green bits (6-10) with red masked out
+// have bits 5 and 11 free; red is taken one bit lower, with bit 15 free. (field + guard) minus
+// the goal's field keeps the guard set exactly when the field is not below the goal's, and
+// never borrows from the next field; the cleared guards, shifted down, are the steps.
+using PixelPair [[gnu::may_alias]] = uint32_t;
+constexpr uint32_t BLUE_GREEN_FIELDS = 0x07DF07DFu;
+constexpr uint32_t BLUE_GREEN_GUARDS = 0x08200820u;
+constexpr uint32_t RED_FIELDS_LOWERED = 0x7C007C00u;
+constexpr uint32_t RED_GUARDS = 0x80008000u;
+static_assert(std::endian::native == std::endian::little, "the first pixel in the low half");
+
+constexpr uint32_t fade_pair(uint32_t w, uint32_t g) {
+  const uint32_t blue_green = ((w & BLUE_GREEN_FIELDS) | BLUE_GREEN_GUARDS) - (g & BLUE_GREEN_FIELDS);
+  const uint32_t red = (((w >> 1) & RED_FIELDS_LOWERED) | RED_GUARDS) - ((g >> 1) & RED_FIELDS_LOWERED);
+  return w + ((BLUE_GREEN_GUARDS & ~blue_green) >> 5) + ((RED_GUARDS & ~red) >> 4);
+}
+
+// Every pair of values of each field, with the other fields and the other pixel at their
+// extremes: the fields do not interact, so this covers fade_pixel's whole behaviour.
+constexpr bool fade_pair_matches_pixels() {
+  constexpr uint16_t fields[3][2] = {{RED_MASK, 11}, {GREEN_MASK, 6}, {BLUE_MASK, 0}};
+  for (const auto& f : fields) {
+    for (uint32_t a = 0; a < 32; ++a) {
+      for (uint32_t b = 0; b < 32; ++b) {
+        for (uint16_t rest : {uint16_t(0), uint16_t(0xFFFF)}) {
+          const uint16_t w = uint16_t((rest & ~f[0]) | (a << f[1]));
+          const uint16_t g = uint16_t((uint16_t(~rest) & ~f[0]) | (b << f[1]));
+          const uint32_t pair = fade_pair(uint32_t(w) | uint32_t(g) << 16, uint32_t(g) | uint32_t(w) << 16);
+          if ((pair & 0xFFFF) != fade_pixel(w, g) || (pair >> 16) != fade_pixel(g, w)) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+static_assert(fade_pair_matches_pixels());
+
+void fade(common::FrameBuffer work, const uint16_t* target) {
+  static_assert(FADE_LEFT_COLUMN % 2 == 0 && FRAME_WIDTH % 2 == 0, "whole pairs on every row");
+  for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
+    auto* row = reinterpret_cast<PixelPair*>(work.data() + y * FRAME_WIDTH + FADE_LEFT_COLUMN);
+    const auto* goal = reinterpret_cast<const PixelPair*>(target + y * FRAME_WIDTH + FADE_LEFT_COLUMN);
+    for (int32_t x = 0; x < (FRAME_WIDTH - FADE_LEFT_COLUMN) / 2; ++x) row[x] = fade_pair(row[x], goal[x]);
+  }
+}
+#endif  // vector hosts
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "fx3d/halftone.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -52,6 +53,18 @@ struct CellColour {
   uint8_t dot_size;  // ramp value: the threshold less 42
 };
 
+// sum / n for a sum of n (1..4) bytes, as a multiply and a shift: the handheld's core has no
+// divide instruction, and four library divisions per cell cost more than the rest of the cell.
+inline constexpr std::array<uint32_t, 5> SAMPLE_RECIPROCAL = {0, 65536, 32768, 21846, 16384};
+constexpr uint32_t divide_sum(uint32_t sum, int32_t n) { return (sum * SAMPLE_RECIPROCAL[std::size_t(n)]) >> 16; }
+constexpr bool divide_sum_exact() {
+  for (int32_t n = 1; n <= 4; ++n)
+    for (uint32_t sum = 0; sum <= 255u * uint32_t(n); ++sum)
+      if (divide_sum(sum, n) != sum / uint32_t(n)) return false;
+  return true;
+}
+static_assert(divide_sum_exact());
+
 // Averages the samples (cx - 6, cy - 6), (cx, cy - 6), (cx - 6, cy), (cx, cy) that lie in the
 // image, rows first; alpha counts as a fourth channel of the brightness.
 CellColour sample_cell(const uint32_t* source, int32_t cx, int32_t cy) {
@@ -73,12 +86,14 @@ CellColour sample_cell(const uint32_t* source, int32_t cx, int32_t cy) {
   }
   // (cx, cy) itself always lies inside: cx < W and cy <= H - 1.
   assert(n > 0);
-  const uint32_t b = sum_b / n, g = sum_g / n, r = sum_r / n, a = sum_a / n;
+  const uint32_t b = divide_sum(sum_b, n), g = divide_sum(sum_g, n), r = divide_sum(sum_r, n),
+                 a = divide_sum(sum_a, n);
   const uint16_t colour = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
   const uint32_t brightness = (b + g + r + a) >> 2;
   return {colour, state.ramp[brightness]};
 }
 
+#if !defined(__arm__) || defined(__ARM_FEATURE_UNALIGNED)
 // Writes colour to the n (1..12) pixels at p with two stores of the widest size not above n,
 // the second ending at p + n; where they overlap they write the same colour twice. A
 // handful of instructions for any run instead of a loop with a store per pixel.
@@ -101,6 +116,22 @@ void fill_run(uint16_t* p, int32_t n, uint16_t colour) {
     *p = colour;
   }
 }
+#else
+// Cores without unaligned stores would turn each store above into a library memcpy call: a
+// pixel to reach a word boundary, then pairs of pixels in aligned 32-bit stores, then a last pixel.
+void fill_run(uint16_t* p, int32_t n, uint16_t colour) {
+  assert(n >= 1 && n <= DOT_BOX);
+  using PixelPair [[gnu::may_alias]] = uint32_t;
+  if (reinterpret_cast<uintptr_t>(p) % sizeof(PixelPair) != 0) {
+    *p++ = colour;
+    --n;
+  }
+  const uint32_t two = uint32_t{colour} * 0x00010001u;
+  auto* pair = reinterpret_cast<PixelPair*>(p);
+  for (; n >= 2; n -= 2) *pair++ = two;
+  if (n != 0) *reinterpret_cast<uint16_t*>(pair) = colour;
+}
+#endif  // unaligned stores
 
 void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColour cell) {
   const int32_t w = state.width;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <string>
 
 #include "music/driver.h"
 #include "music/mixer.h"
@@ -16,6 +17,9 @@ struct AudioState {
   const char* error = "";
   const char* driver_name = "";
   bool opened = false;
+  bool silent = false;  // no device: the silent device of the music clock stands in
+  int frames = 0;
+  std::string device_error;  // SDL's reason when the device would not open
 };
 
 AudioState audio;
@@ -46,6 +50,8 @@ int audio_open_device(int rate, int frames) {
 }
 
 int audio_bind_sdl(int rate, int frames) {
+  audio.opened = false;
+  audio.silent = false;
   if (audio_open_device(rate, frames) == 0) {
     audio.error = "SDL audio error";
     return 0;
@@ -58,7 +64,12 @@ int audio_bind_sdl(int rate, int frames) {
 
 int music_open(int rate, int frames) {
   if (audio_bind_sdl(rate, frames) == 0) {
-    pt_bind_driver(nullptr);
+    audio.device_error = SDL_GetError();
+    // The same mixing, driven by the timer instead of a device, keeps the show moving.
+    pt_bind_driver(&pt_mixer_driver);
+    music_init_core(rate);
+    audio.silent = true;
+    audio.frames = frames;
     return 0;
   }
   music_init_core(rate);
@@ -68,6 +79,7 @@ int music_open(int rate, int frames) {
 void music_start(int ticks_per_second) {
   music_start_core(ticks_per_second);
   if (audio.opened) SDL_PauseAudio(0);
+  else if (audio.silent) music_start_silent(SDL_GetTicks(), audio.frames);
 }
 
 void music_mix(void* /*userdata*/, uint8_t* stream, int len) {
@@ -78,6 +90,7 @@ void music_mix(void* /*userdata*/, uint8_t* stream, int len) {
 
 const char* audio_error() { return audio.error; }
 const char* audio_driver_name() { return audio.driver_name; }
+const char* audio_device_error() { return audio.device_error.c_str(); }
 
 common::Clock& sdl_clock() { return clock_sdl; }
 

@@ -10,11 +10,13 @@ namespace music {
 
 // Opens the device (44100 Hz, signed 16-bit stereo, `frames` per buffer, paused) with
 // music_mix as its callback, binds pt_driver to the mixer, runs init, master volume 64 and
-// resets the clock. On failure returns 0 with audio_error() "SDL audio error" and leaves
-// pt_driver unbound, so the show runs silently at position 0.
+// resets the clock. When the device cannot be opened (no sound card, a remote session, the
+// device held by another program) returns 0 with audio_error() "SDL audio error" and SDL's
+// reason in audio_device_error(), but binds the mixer all the same: music_start then starts
+// the clock's silent device, so the show still plays, in silence, at its true speed.
 int music_open(int rate, int frames);
 
-// Computes the tick length and unpauses the device (only if it opened).
+// Computes the tick length and unpauses the device, or starts the silent device in its place.
 void music_start(int ticks_per_second);
 
 // The device callback: clears the stream (the device does not promise silence), then mixes
@@ -29,6 +31,7 @@ int audio_bind_sdl(int rate, int frames);
 
 const char* audio_error();        // "" until opening fails
 const char* audio_driver_name();  // "SDL audio" once bound, "" before
+const char* audio_device_error(); // SDL's reason the device would not open, "" otherwise
 
 // SDL_GetTicks and SDL_LockAudio/SDL_UnlockAudio as a common::Clock.
 common::Clock& sdl_clock();

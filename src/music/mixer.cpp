@@ -118,9 +118,11 @@ void drv_set_master_volume(int volume) {
 uint64_t position_fp(const PtVoice& v) { return (uint64_t(v.pos) << 32) | v.frac; }
 uint64_t step_fp(const PtVoice& v) { return (uint64_t(uint32_t(v.step)) << 32) | v.step_frac; }
 
-// Eight frames at a time: the eight positions are found and their bytes fetched one by one,
-// then scaled by both gains and interleaved into the output as 16-bit vectors. Unsigned lanes
-// give the 16-bit wrap-around of the sum; only a gain's low 16 bits matter to it.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+// Hosts with 128-bit vectors mix eight frames at a time: the eight positions are found and
+// their bytes fetched one by one, then scaled by both gains and interleaved into the output
+// as 16-bit vectors. Unsigned lanes give the 16-bit wrap-around of the sum; only a gain's low
+// 16 bits matter to it.
 using Bytes8 = int8_t __attribute__((vector_size(8)));
 using Lanes8 = int16_t __attribute__((vector_size(16)));
 using ULanes8 = uint16_t __attribute__((vector_size(16)));
@@ -172,6 +174,61 @@ void mix_run(const int8_t* data, uint64_t& p, uint64_t step, int16_t* out, int n
   }
   p = q;
 }
+#else
+// The handheld's core has no vector unit (the vector code above becomes 16-byte memcpy calls
+// there): one frame at a time, the position a 64-bit add (add and add with carry), the byte
+// scaled by each gain with a multiply-accumulate into its 16-bit output.
+void mix_run(const int8_t* data, uint64_t& p, uint64_t step, int16_t* out, int n, int32_t g1,
+             int32_t g2) {
+  uint64_t q = p;
+  if (step == 0) {
+    // A voice standing still (an ended one-shot, or a period at or below zero) adds one
+    // constant, or nothing when its byte is 0.
+    const int32_t s = data[q >> 32];
+    if (s == 0) return;
+    const uint16_t c1 = uint16_t(s * g1), c2 = uint16_t(s * g2);
+    for (; n > 0; --n, out += 2) {
+      out[0] = int16_t(uint16_t(out[0]) + c1);
+      out[1] = int16_t(uint16_t(out[1]) + c2);
+    }
+    return;
+  }
+  if (n <= 0) return;
+#if defined(__arm__) && !defined(__thumb__)
+  // Eleven instructions a frame. GCC's own loop takes fourteen: it narrows the byte to 16 bits
+  // before each multiply because only the low half of the product is kept.
+  uint32_t fraction = uint32_t(q), whole = uint32_t(q >> 32);
+  int32_t s, sum;
+  asm volatile(
+      "1:\n\t"
+      "adds %[fraction], %[fraction], %[step_fraction]\n\t"
+      "adc %[whole], %[whole], %[step_whole]\n\t"
+      "ldrsb %[s], [%[data], %[whole]]\n\t"
+      "ldrh %[sum], [%[out]]\n\t"
+      "mla %[sum], %[s], %[g1], %[sum]\n\t"
+      "strh %[sum], [%[out]], #2\n\t"
+      "ldrh %[sum], [%[out]]\n\t"
+      "mla %[sum], %[s], %[g2], %[sum]\n\t"
+      "strh %[sum], [%[out]], #2\n\t"
+      "subs %[n], %[n], #1\n\t"
+      "bne 1b"
+      : [fraction] "+r"(fraction), [whole] "+r"(whole), [out] "+r"(out), [n] "+r"(n), [s] "=&r"(s),
+        [sum] "=&r"(sum)
+      : [step_fraction] "r"(uint32_t(step)), [step_whole] "r"(uint32_t(step >> 32)), [data] "r"(data),
+        [g1] "r"(g1), [g2] "r"(g2)
+      : "cc", "memory");
+  q = uint64_t(whole) << 32 | fraction;
+#else
+  for (; n > 0; --n, out += 2) {
+    q += step;
+    const int32_t s = data[q >> 32];
+    out[0] = int16_t(uint16_t(out[0]) + uint16_t(s * g1));
+    out[1] = int16_t(uint16_t(out[1]) + uint16_t(s * g2));
+  }
+#endif
+  p = q;
+}
+#endif  // vector hosts
 
 void mix_frames(const int8_t* data, uint64_t& p, uint64_t step, int16_t*& out, int n, int32_t g1,
                 int32_t g2) {

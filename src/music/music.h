@@ -50,6 +50,18 @@ void music_start_core(int ticks_per_second);
 // is bound or no module is loaded. Call under the audio lock.
 void music_mix_at(uint8_t* stream, int len, int32_t now_ms);
 
+// A silent device for a machine whose sound device would not open: from `now_ms` on it asks
+// for a buffer of `frames` frames each time one is due by the clock (every 256 frames is
+// 5.8 ms at 44100 Hz), so the show plays in silence at its true speed. It has no thread of
+// its own: music_frame_sync asks it for the buffers due by the time it reads, each mixed with
+// the tick count at which it was due, so every row is stamped as if it had been heard. A
+// buffer more than a second late (a stopped process) is not made up: the device starts
+// afresh from the time it is next asked, and the music has waited, as a device's would. Needs the mixer bound and a module loaded, like the device.
+void music_start_silent(uint32_t now_ms, int frames);
+
+// Whether the silent device runs (since music_start_silent, until music_reset_state).
+bool music_silent();
+
 // Advances the clock to clock.ticks_ms() under the clock's audio lock and returns the song
 // position being heard (order * 100 + row; 0 until the first row is heard). Never goes back.
 int32_t music_frame_sync(common::Clock& clock);

@@ -39,6 +39,36 @@ struct ClockState {
 
 ClockState clock_state;
 
+// A silent device's buffer this late was not missed by a slow frame but by a stopped process.
+inline constexpr int32_t SILENT_STALL_MS = 1000;
+
+struct SilentDevice {
+  bool active = false;
+  uint32_t start_ms = 0;  // when buffer 0 was due
+  int64_t next = 0;       // the next buffer to ask for
+  int frames = 0;
+  std::vector<uint8_t> buffer;
+
+  uint32_t due_ms(int64_t k) const {
+    return start_ms + uint32_t(k * frames * 1000 / MUSIC_RATE);
+  }
+  // Every buffer due by `now_ms`, in order, each with the time it was due. After a stall
+  // the device starts afresh from now instead of making up for it.
+  void pump(uint32_t now_ms) {
+    if (int32_t(now_ms - due_ms(next)) > SILENT_STALL_MS) {
+      start_ms = now_ms;
+      next = 0;
+    }
+    while (int32_t(now_ms - due_ms(next)) >= 0) {
+      std::fill(buffer.begin(), buffer.end(), uint8_t(0));
+      music_mix_at(buffer.data(), int(buffer.size()), int32_t(due_ms(next)));
+      ++next;
+    }
+  }
+};
+
+SilentDevice silent_device;
+
 void report_row_start() {
   const PtPlayer& p = pt_player();
   if (clock_state.observer == nullptr || !p.row_started) return;
@@ -149,10 +179,21 @@ void record_row_time(int32_t order, int32_t row, int32_t t) {
   clock_state.row_time_fill = idx + 1;
 }
 
+void music_start_silent(uint32_t now_ms, int frames) {
+  silent_device = SilentDevice{};
+  silent_device.active = frames > 0;
+  silent_device.start_ms = now_ms;
+  silent_device.frames = frames;
+  silent_device.buffer.assign(std::size_t(std::max(frames, 0)) * MUSIC_FRAME_BYTES, 0);
+}
+
+bool music_silent() { return silent_device.active; }
+
 namespace {
 
 // The two readings of the frame side; the caller holds the audio lock.
 int32_t sync_locked(int32_t now) {
+  if (silent_device.active) silent_device.pump(uint32_t(now));
   ClockState& c = clock_state;
   // Only stamped entries are passed: an unset one (9999999) would otherwise be passed after
   // 2.8 hours of running.
@@ -207,6 +248,7 @@ void music_reset_state() {
   pt_loader_reset();
   pt_replayer_reset();
   clock_state = ClockState{};
+  silent_device = SilentDevice{};
 }
 
 }  // namespace music

@@ -4,10 +4,13 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/handheld.h"
 #include "runtime/present.h"
+#include "runtime/window_choice.h"
 
 namespace runtime {
 namespace {
@@ -34,7 +37,26 @@ bool surface_is_frame(const SDL_Surface* s) {
          s->h == common::FRAME_HEIGHT;
 }
 
+bool is_off_screen_driver(const char* name) {
+  return std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0;
+}
+
 }  // namespace
+
+void SdlHost::fit_window_to_screen() {
+  // The desktop's size, as SDL reports it before a mode is set.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  const char* setting = std::getenv("SDL12COMPAT_WINDOW_SCALING");
+  int asked = DEFAULT_WINDOW_SCALE;
+  if (setting != nullptr && setting[0] != '\0') {
+    asked = whole_window_scale(setting);
+    if (asked == 0) return;  // a fractional or unusual scale is the user's to keep
+  }
+  const int w = screen_640x480_ ? SCREEN640_WIDTH : common::FRAME_WIDTH;
+  const int h = screen_640x480_ ? SCREEN640_HEIGHT : common::FRAME_HEIGHT;
+  const int scale = info ? fitting_window_scale(info->current_w, info->current_h, w, h, asked) : asked;
+  setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale).c_str(), 1);
+}
 
 void show_display_region(const DisplayRegion&) {}
 
@@ -49,13 +71,45 @@ void handle_sdl_events(InputState& state, VolumeWriter write_volume) {
   if (interrupted) state.quit_requested = 1;
 }
 
+static void set_desktop_defaults() {
+  // Sharp pixels and presentation in step with the display, unless the user has said
+  // otherwise (overwrite 0). The library reads both when the screen is set up.
+  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+  setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
+}
+
 bool SdlHost::open(bool windowed, std::string& error) {
   auto fail = [&error](const char* what) {
     error = std::string(what) + ": " + SDL_GetError();
     return false;
   };
-  if (SDL_Init(SDL_INIT_FLAGS) < 0) return fail("SDL_Init failed");
+  const char* asked_driver = std::getenv("SDL_VIDEODRIVER");
+  const bool driver_asked = asked_driver != nullptr && asked_driver[0] != '\0';
+  set_desktop_defaults();
+  // The sound system comes up on its own, after the display has been found: without one
+  // the show still plays (the audio device then fails to open and the music runs on the
+  // timer in silence), and with no display no sound is started at all.
+  // Ours first: SDL then leaves them in place. Installed after SDL_Init, a SIGTERM that
+  // arrived while SDL was starting up went to SDL's own handler, which the show ignores.
   install_interrupt_handlers();
+  const std::string no_display_advice =
+      "): run it on a desktop, with DISPLAY set, or set SDL_VIDEODRIVER=dummy to play it unseen";
+  if (SDL_Init(SDL_INIT_FLAGS & ~Uint32(SDL_INIT_AUDIO)) < 0) {
+    if (driver_asked) return fail("SDL_Init failed");
+    error = std::string("no display found (") + SDL_GetError() + no_display_advice;
+    return false;
+  }
+
+  // With no display SDL falls back to a driver that shows nothing; a whole show played
+  // unseen at a full core is never what someone who did not ask for it wants.
+  char driver[64] = "";
+  SDL_VideoDriverName(driver, sizeof driver);
+  if (!driver_asked && is_off_screen_driver(driver)) {
+    error = std::string("no display found (SDL's video driver is \"") + driver + "\"" + no_display_advice;
+    return false;
+  }
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  if (windowed) fit_window_to_screen();
 
   if (screen_640x480_) {
     const Uint32 flags = SDL_HWSURFACE | (windowed ? 0 : SDL_FULLSCREEN);
@@ -86,6 +140,7 @@ bool SdlHost::open(bool windowed, std::string& error) {
   SDL_ShowCursor(0);
   SDL_WM_SetCaption("Vorlakine", nullptr);
   SDL_JoystickOpen(0);
+  last_present_ms_ = SDL_GetTicks();
   return true;
 }
 
@@ -114,6 +169,11 @@ void SdlHost::present() {
     SDL_UnlockSurface(screen_);
   }
   SDL_Flip(screen_);
+  // Where vertical sync holds the flip back this waits for nothing; where there is none
+  // (no support, switched off, an off-screen driver) it keeps the frame rate to a display's.
+  const uint32_t wait = present_wait_ms(last_present_ms_, SDL_GetTicks());
+  if (wait > 0) SDL_Delay(wait);
+  last_present_ms_ = SDL_GetTicks();
 }
 
 void SdlHost::handle_events(InputState& state) { handle_sdl_events(state, mixer_set_volume); }

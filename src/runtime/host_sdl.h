@@ -31,8 +31,11 @@ class SdlHost final : public Host {
   // middle, or a 320 x 240 screen drawn into directly.
   explicit SdlHost(bool centred_640x480) : screen_640x480_(centred_640x480) {}
 
-  // SDL_Init, the screen of this build, cursor, caption and joystick. On failure returns
-  // false with a message naming SDL's error; nothing has been drawn.
+  // SDL_Init, the screen of this build, cursor, caption and joystick. Sharp pixels and
+  // vertical sync by default (the user's own SDL12COMPAT_* settings win) and a window
+  // scale that fits the screen. On failure returns false with a message naming SDL's error;
+  // nothing has been drawn. Finding no display, unless the user chose the video driver,
+  // is a failure too. Opens no audio device.
   bool open(bool windowed, std::string& error);
 
   // The 320 x 240 build draws on `screen` (16 bits a pixel, any row pitch) from now on:
@@ -48,7 +51,12 @@ class SdlHost final : public Host {
   void handle_events(InputState& state) override;
 
  private:
+  // The whole scale up to the one asked for at which the window fits the screen, passed on
+  // to the library that scales it.
+  void fit_window_to_screen();
+
   bool screen_640x480_;
+  uint32_t last_present_ms_ = 0;
   SDL_Surface* screen_ = nullptr;
   SDL_Surface* draw_surface_ = nullptr;
   // Drawn into instead of the surface when the surface's rows are not 640 bytes apart.

@@ -34,6 +34,11 @@ runtime::FrameLoopState loop_state;
 int main(int argc, char** argv) {
   using namespace runtime;
 
+  if (wants_help(argc, argv)) {
+    std::fputs(help_text(argc > 0 ? argv[0] : nullptr).c_str(), stdout);
+    return 0;
+  }
+
   timeline_init(show, show_data, fx2d::paint_rect_table);
 
   const LoadResult loaded = load_show_data(show_data, "data");
@@ -70,7 +75,10 @@ int main(int argc, char** argv) {
     loop_state.input.volume_right = second_reading >> 8;
   }
 
-  music::music_open(music::MUSIC_RATE, AUDIO_FRAMES);
+  if (music::music_open(music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
+    std::fprintf(stderr, "vorlakine: the sound device could not be opened (%s); the show runs silent\n",
+                 music::audio_device_error());
+  }
   music::music_load(show_data.module_image.data(), show_data.module_size);
   prepare_work_buffers(show_data);
   music::music_start(TICKS_PER_SECOND);

@@ -55,18 +55,19 @@ void draw_circle_tiles(common::FrameBuffer frame, const common::Picture& tile, c
   const int32_t ox = int32_t(std::sin(tf * TILE_K1) * 42.0f + 1000.0f) % 32;
   const int32_t oy = int32_t(std::cos(tf * TILE_K2) * 32.0f + 1000.0f) % 32;
   const uint16_t* tile_px = tile.rgb565();
-  for (int l = 0; l < FRAME_HEIGHT; ++l)
-    std::memcpy(frame.data() + l * FRAME_WIDTH, tile_px + tile.width * (oy + l) + ox, FRAME_WIDTH * sizeof(uint16_t));
-
   const float u = float(double(t) * 0.0005);
   const float s = float(t + 500);
   const int32_t mx = int32_t(std::sin((s + std::cos(u) * 500.0f) * TILE_K2) * 40.0f + 1000.0f) % 34;
   const int32_t my = int32_t(std::cos((s + std::sin(u) * -500.0f) * TILE_K1) * 30.0f + 1000.0f) % 34;
   const uint16_t* mask_px = mask.rgb565();
+  // The tile and the mask in one pass: copying the tiles first and cutting the mask in over
+  // the whole frame afterwards read the frame back from memory (150 KB later, nothing of it
+  // is left in the handheld's 16 KB data cache).
   for (int l = 0; l < FRAME_HEIGHT; ++l) {
     uint16_t* dst = frame.data() + l * FRAME_WIDTH;
+    const uint16_t* src = tile_px + tile.width * (oy + l) + ox;
     const uint16_t* m = mask_px + mask.width * (my + l) + mx;
-    for (int x = 0; x < FRAME_WIDTH; ++x) dst[x] &= m[x];  // black cuts a hole, white keeps
+    for (int x = 0; x < FRAME_WIDTH; ++x) dst[x] = uint16_t(src[x] & m[x]);  // black cuts a hole, white keeps
   }
 }
 

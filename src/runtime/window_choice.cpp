@@ -1,5 +1,6 @@
 #include "runtime/window_choice.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace runtime {
@@ -10,6 +11,61 @@ bool wants_window(int argc, const char* const* argv) {
   if (argc < 1 || !argv[0]) return false;
   const std::size_t n = std::strlen(argv[0]);
   return n > 0 && argv[0][n - 1] == 'w';
+}
+
+bool wants_help(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) return true;
+  return false;
+}
+
+std::string help_text(const char* program_name) {
+  const std::string name = program_name && *program_name ? program_name : "vorlakine";
+  return "Usage: " + name + " [-w]\n"
+         "Plays the show: its music and its scenes, full screen, until the song ends.\n"
+         "\n"
+         "  -w          in a window instead of the full screen (also when the program's\n"
+         "              name ends in 'w')\n"
+         "  -h, --help  this text\n"
+         "\n"
+         "Keys: Escape (or Ctrl+C, SIGTERM) ends the show; Space held fast-forwards.\n"
+         "\n"
+         "Reads data/ in the working folder (16 pictures, gun.bare, kestrova_4.mod): run it\n"
+         "from the folder that holds data/ (the build folder). A missing or unusable file\n"
+         "ends it with status 1, naming the file.\n"
+         "\n"
+         "Environment:\n"
+         "  SDL12COMPAT_WINDOW_SCALING  the window's scale (default: 3, or the largest that\n"
+         "                              fits the screen); whole numbers are fitted too\n"
+         "  SDL12COMPAT_SCALE_METHOD    nearest (default, sharp pixels) or linear\n"
+         "  SDL12COMPAT_SYNC_TO_VBLANK  1 (default) presents in step with the display, 0 not;\n"
+         "                              either way at most 62.5 frames a second\n"
+         "  SDL_VIDEODRIVER             e.g. x11, wayland; dummy plays with no picture (without\n"
+         "                              it, finding no display is an error)\n"
+         "  SDL_AUDIODRIVER             e.g. pulseaudio, alsa, dummy; when no sound device\n"
+         "                              opens the show plays in silence at its true speed\n";
+}
+
+int fitting_window_scale(int screen_w, int screen_h, int window_w, int window_h, int asked) {
+  int scale = std::max(asked, 1);
+  if (screen_w <= 0 || screen_h <= 0) return scale;
+  while (scale > 1 && (window_w * scale + WINDOW_FRAME_WIDTH > screen_w ||
+                       window_h * scale + WINDOW_FRAME_HEIGHT > screen_h)) {
+    --scale;
+  }
+  return scale;
+}
+
+int whole_window_scale(const char* setting) {
+  if (setting == nullptr || setting[0] < '1' || setting[0] > '8') return 0;
+  if (setting[1] == '\0') return setting[0] - '0';
+  if (std::strcmp(setting + 1, ".0") == 0) return setting[0] - '0';
+  return 0;
+}
+
+uint32_t present_wait_ms(uint32_t last_ms, uint32_t now_ms) {
+  const uint32_t since = now_ms - last_ms;
+  return since < MIN_PRESENT_INTERVAL_MS ? MIN_PRESENT_INTERVAL_MS - since : 0;
 }
 
 }  // namespace runtime

@@ -1,5 +1,5 @@
 // The SDL audio layer: opening the device binds the mixer; a device that cannot be opened
-// leaves the music unbound and silent at position 0; the callback clears what SDL hands it.
+// gives way to the silent device on the timer; the callback clears what SDL hands it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -46,24 +46,23 @@ TEST(AudioSdl, OpensTheDeviceAndBindsTheMixer) {
   SDL_Quit();
 }
 
-TEST(AudioSdl, NoDeviceMeansSilenceAtPositionZero) {
+TEST(AudioSdl, NoDeviceStartsTheSilentDeviceInItsPlace) {
   setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
   music::music_reset_state();
   SDL_Init(0);
   EXPECT_EQ(0, music::music_open(44100, 256));
   EXPECT_STREQ("SDL audio error", music::audio_error());
-  EXPECT_EQ(nullptr, music::pt_driver());
+  EXPECT_STRNE("", music::audio_device_error());  // SDL's own reason, for the user
+  EXPECT_EQ(&music::pt_mixer_driver, music::pt_driver());
   std::vector<uint8_t> image = tone_module();
-  music::music_load(image.data(), image.size());
+  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
+  EXPECT_FALSE(music::music_silent());
   music::music_start(50);
+  EXPECT_TRUE(music::music_silent());
+  // The first buffer is due the moment the music starts: the first sync asks for it.
   common::Clock& clock = music::sdl_clock();
-  {
-    common::AudioLock lock(clock);
-    for (int i = 0; i < 20; ++i) music::music_mix_at(nullptr, 44100, int32_t(clock.ticks_ms()));
-  }
-  EXPECT_EQ(0, music::music_frames_mixed());
-  EXPECT_EQ(0, music::music_frame_sync(clock));
-  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 0));
+  music::music_frame_sync(clock);
+  EXPECT_GE(music::music_frames_mixed(), 256);
   SDL_Quit();
 }
 

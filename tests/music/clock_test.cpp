@@ -2,6 +2,9 @@
 // the silent paths (no driver, rejected module).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "common/clock.h"
@@ -147,13 +150,121 @@ TEST(MusicClock, FastForwardIsAQuarterSecondOfMusicWithNoOutput) {
   EXPECT_TRUE(sound);
 }
 
+// First output frame of every row start, first play only, as (order, row) -> frame.
+void note_first_frame(const music::RowStart& start, void* context) {
+  auto& frames = *static_cast<std::map<std::pair<int, int>, int64_t>*>(context);
+  frames.emplace(std::make_pair(start.order, start.row), start.frame);
+}
+
+// The device's 256-frame requests at the times a virtual clock would make them, from frame
+// `from` to `until` of a song whose frame 0 was asked for at `base_ms`.
+void mix_requests(int64_t from, int64_t until, int32_t base_ms = 0) {
+  std::vector<uint8_t> buffer(1024);
+  for (int64_t f = from; f < until; f += 256)
+    music::music_mix_at(buffer.data(), 1024, base_ms + int32_t(f * 1000 / 44100));
+}
+
+// A tempo set on a row's tick 0 already sets that tick's length: a first request that ends
+// inside tick 0 at the new length tells a late tempo from a timely one.
 TEST(MusicClock, TempoSetOnTickZeroSetsThatTicksLength) {
+  struct Case {
+    int tempo;
+    int first_request;    // frames
+    int ticks_after;      // tick_count once it is mixed
+    int64_t row1_frame;   // 6 ticks of the new length
+  };
+  const Case cases[] = {
+      {32, 1000, 0, 6 * 3445},  // a tick of 3445 frames: still tick 0 (at 882 frames it would be tick 1)
+      {255, 800, 1, 6 * 432},   // a tick of 432 frames: tick 1 has begun (at 882 it would not)
+      {125, 800, 0, 6 * 882},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    ModuleBuilder b = tone_module();
+    b.cell(0, 0, 2, 0, NO_NOTE, 0xF, c.tempo);
+    open_and_load(b);
+    std::map<std::pair<int, int>, int64_t> first_frames;
+    music::music_set_row_observer(note_first_frame, &first_frames);
+    std::vector<uint8_t> buffer(std::size_t(c.first_request) * 4, 0);
+    music::music_mix_at(buffer.data(), int(buffer.size()), 0);
+    EXPECT_EQ(c.ticks_after, music::pt_player().tick_count);
+    mix_requests(c.first_request, 8 * 3445);
+    music::music_set_row_observer(nullptr, nullptr);
+    ASSERT_EQ(1u, first_frames.count({0, 1}));
+    EXPECT_EQ(c.row1_frame, (first_frames[{0, 1}]));
+  }
+}
+
+// A row is stamped by the first run of frames after the tick that starts it: in 256-frame
+// requests, the request after the one holding the row's first frame F, whose own first
+// frame B is the next multiple of 256 above F. That request's call time is B / 44.1 ms
+// (truncated) and its stamp lies (256 - 4096) / 44.1 = -87 ms (truncated) from it.
+int32_t stamp_of_row_starting_at(int64_t first_frame) {
+  const int64_t b = (first_frame / 256 + 1) * 256;
+  return int32_t(b * 1000 / 44100) - 87;
+}
+
+// The rows that move the song backward are stamped like any other when first heard: the end
+// row of a pattern loop (rows 8..15 played three times), and a row whose position jump goes
+// back to an order already played; nothing played again is stamped again, and the position
+// heard stays at the jumping row.
+TEST(MusicClock, LoopEndAndBackwardJumpRowsAreStampedWhenFirstHeard) {
   ModuleBuilder b = tone_module();
-  b.cell(0, 0, 2, 0, NO_NOTE, 0xF, 32);
+  b.song({0, 1});
+  b.cell(0, 8, 2, 0, NO_NOTE, 14, 0x60).cell(0, 15, 2, 0, NO_NOTE, 14, 0x62).cell(0, 16, 2, 0, NO_NOTE, 0xD, 0);
+  b.cell(1, 10, 2, 0, NO_NOTE, 0xB, 0);  // back to order 0
   open_and_load(b);
-  std::vector<uint8_t> buffer(4 * 3445 + 4, 0);
-  music::music_mix_at(buffer.data(), int(buffer.size()), 0);  // tick 1 (3445 frames), then tick 2
-  EXPECT_EQ(1, music::pt_player().tick_count);
+  std::map<std::pair<int, int>, int64_t> first_frames;
+  music::music_set_row_observer(note_first_frame, &first_frames);
+  constexpr int64_t ROW = 6 * 882;
+  mix_requests(0, (8 + 3 * 8 + 1 + 11 + 20) * ROW);  // on past the jump, well into order 0 again
+  music::music_set_row_observer(nullptr, nullptr);
+
+  common::VirtualClock clock(0);
+  ASSERT_EQ(15 * ROW, (first_frames[{0, 15}]));
+  ASSERT_EQ((8 + 3 * 8) * ROW, (first_frames[{0, 16}]));
+  ASSERT_EQ((8 + 3 * 8 + 1 + 10) * ROW, (first_frames[{1, 10}]));
+  for (const auto& [order, row] : {std::pair{0, 8}, {0, 14}, {0, 15}, {0, 16}, {1, 0}, {1, 9}, {1, 10}}) {
+    SCOPED_TRACE(::testing::Message() << order << ":" << row);
+    EXPECT_EQ(stamp_of_row_starting_at(first_frames[{order, row}]), music::row_start_time(clock, order * 100 + row));
+  }
+  EXPECT_EQ(music::ROW_TIME_UNSET, music::row_start_time(clock, 111));
+  clock.set(100000);
+  EXPECT_EQ(110, music::music_frame_sync(clock));
+}
+
+// What a second music_load keeps and clears: the stamps of the first song stay (positions
+// already passed are never stamped again), the voices go silent, the frame count starts
+// again, and the new song's first tick comes with the next request's first frame.
+TEST(MusicClock, SecondLoadKeepsTheStampsAndStartsTheNewSongWithTheNextRequest) {
+  open_and_load(tone_module());
+  mix_requests(0, 5 * 6 * 882 + 100);
+  common::VirtualClock clock(0);
+  std::vector<int32_t> stamps;
+  for (int position = 0; position < 6; ++position) stamps.push_back(music::row_start_time(clock, position));
+  ASSERT_NE(music::ROW_TIME_UNSET, stamps[4]);
+  ASSERT_EQ(music::ROW_TIME_UNSET, stamps[5]);
+  const int64_t mixed_before = music::music_frames_mixed();
+  ASSERT_GT(mixed_before, 0);
+
+  ModuleBuilder quiet;  // no notes at all
+  quiet.sample(1, SampleSpec{32, 0, 64, 0, 32, std::vector<int8_t>(64, 50)});
+  std::vector<uint8_t> second = quiet.build();
+  ASSERT_EQ(1, music::music_load(second.data(), second.size()));
+  EXPECT_EQ(0, music::music_frames_mixed());
+  std::vector<uint8_t> buffer(1024, 0);
+  music::music_mix_at(buffer.data(), 1024, 2000);
+  EXPECT_EQ(std::vector<uint8_t>(1024, 0), buffer);  // the first song's voices are gone
+  const music::PtPlayer& p = music::pt_player();
+  EXPECT_EQ((std::array<int32_t, 3>{0, 0, 0}), (std::array<int32_t, 3>{p.order, p.row, p.tick_count}));
+  EXPECT_EQ(256, music::music_frames_mixed());
+  mix_requests(256, 7 * 6 * 882, 2000);
+  for (int position = 0; position < 5; ++position) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(stamps[std::size_t(position)], music::row_start_time(clock, position));
+  }
+  // Row 5 is first heard in the new song, whose frame 0 was asked for at 2000 ms.
+  EXPECT_EQ(2000 + stamp_of_row_starting_at(5 * 6 * 882), music::row_start_time(clock, 5));
 }
 
 TEST(MusicClock, WithoutADriverEverythingStaysSilentAtPositionZero) {
@@ -225,6 +336,44 @@ TEST(MusicClock, CheckingAModuleLeavesItsImageAndTheOpenMusicUntouched) {
   std::vector<uint8_t> buffer(1024, 0);
   music::music_mix_at(buffer.data(), 1024, 0);
   EXPECT_NE(std::vector<uint8_t>(1024, 0), buffer);
+}
+
+TEST(MusicClock, SilentDeviceAsksForEachBufferWhenItIsDue) {
+  open_and_load(tone_module());
+  common::VirtualClock clock(5000);
+  music::music_start_silent(5000, 256);
+  ASSERT_TRUE(music::music_silent());
+  // Frames run at the pace of the clock, whatever the frame rate that reads it: buffer k
+  // is due at 5000 + k * 256000 / 44100 ms, and every buffer due by a sync is mixed by it.
+  struct Step {
+    uint32_t advance_ms;
+    int64_t buffers;  // due by then, counted from the first
+  };
+  const Step steps[] = {{0, 1}, {5, 2}, {1, 2}, {16, 4}, {1000, 177}, {3, 177}, {4, 178}};
+  for (const Step& step : steps) {
+    clock.advance(step.advance_ms);
+    music::music_frame_sync(clock);
+    EXPECT_EQ(step.buffers * 256, music::music_frames_mixed()) << "at " << clock.ticks_ms();
+  }
+  // The song moves on in real time: row 1 (6 ticks of 20 ms) is heard at 120 ms plus the
+  // stamps' lead, so by 1.2 s of clock position 0 is long gone.
+  EXPECT_GT(music::song_position(), 0);
+  EXPECT_LT(music::row_start_time(clock, 1), int32_t(5000 + 120));
+}
+
+TEST(MusicClock, SilentDeviceDoesNotMakeUpAStallOfMoreThanASecond) {
+  open_and_load(tone_module());
+  common::VirtualClock clock(0);
+  music::music_start_silent(0, 256);
+  music::music_frame_sync(clock);
+  clock.advance(60000);  // a stopped process
+  music::music_frame_sync(clock);
+  const int64_t after_stall = music::music_frames_mixed();
+  EXPECT_EQ(2 * 256, after_stall);  // the first buffer, then the first after the stall
+  // From then on the buffers are due at the device's pace again, counted from the resumption.
+  clock.advance(57);
+  music::music_frame_sync(clock);
+  EXPECT_EQ(after_stall + 9 * 256, music::music_frames_mixed());
 }
 
 TEST(MusicClock, OpenSetsMasterVolume64AndBindsTheMixer) {

@@ -2,13 +2,19 @@
 // does with files that claim more than they hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module_builder.h"
 #include "music/loader.h"
 #include "music/music.h"
+#include "music/period_table.h"
 #include "recording_driver.h"
 
 namespace {
@@ -305,6 +311,50 @@ TEST(ModuleLoader, WithoutADriverNothingIsCalledAndTheModuleStillParses) {
   EXPECT_EQ(1, music::pt_takemod(image.data(), image.size()));
   EXPECT_TRUE(recording.calls.empty());
   EXPECT_EQ(4, music::pt_module().channels);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows 1..15 of the period table against the rule that makes them: entry i of the row for
+// signed finetune f is 3424 x 2^(-i/12 - f/96) rounded to the nearest period, except the
+// first six entries of the rows for +1, -8 and -1, which hold the tracker's own values
+// (typed in below); the rows fall strictly, entry 84 repeats 83, and 27 and 3628 are the
+// extremes of the whole table.
+TEST(PeriodTable, RowsOneToFifteenFollowTheirRule) {
+  const std::pair<int, std::array<int, 6>> tracker_starts[] = {
+      {1, {3400, 3209, 3029, 2859, 2698, 2547}},
+      {8, {3628, 3424, 3232, 3050, 2879, 2717}},
+      {15, {3448, 3254, 3071, 2899, 2736, 2583}},
+  };
+  int smallest = 65535, largest = 0;
+  for (int row = 0; row < music::PT_FINETUNE_ROWS; ++row) {
+    const auto& r = music::pt_period_table[std::size_t(row)];
+    for (uint16_t v : r) smallest = std::min<int>(smallest, v), largest = std::max<int>(largest, v);
+    if (row == 0) continue;  // the tracker's own row, checked whole by the unpacker's tests
+    SCOPED_TRACE(row);
+    const int finetune = row < 8 ? row : row - 16;
+    for (int i = 0; i < 84; ++i) {
+      SCOPED_TRACE(i);
+      // The exponent over one exact division: -6 (where 3424 / 64 = 53.5 must round up) stays -6.
+      const double exact = 3424.0 * std::exp2(double(-(8 * i + finetune)) / 96.0);
+      int expected = int(std::lround(exact));
+      for (const auto& [tracker_row, start] : tracker_starts) {
+        if (tracker_row == row && i < 6) expected = start[std::size_t(i)];
+      }
+      EXPECT_EQ(expected, r[std::size_t(i)]);
+      EXPECT_LE(std::abs(r[std::size_t(i)] - exact), 3.0);
+      if (i > 0) {
+        EXPECT_LT(r[std::size_t(i)], r[std::size_t(i - 1)]);
+      }
+    }
+    EXPECT_EQ(r[83], r[84]);
+  }
+  EXPECT_EQ(music::PT_PERIOD_MIN, smallest);
+  EXPECT_EQ(27, smallest);
+  EXPECT_EQ(music::PT_PERIOD_MAX, largest);
+  EXPECT_EQ(3628, largest);
 }
 
 }  // namespace

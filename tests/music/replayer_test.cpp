@@ -67,6 +67,15 @@ const EffectCase effect_cases[] = {
      {"", "t3628", "t3628", "t3628", "t3628", "t3628"}},
     {"tone portamento: the note and sample only set the target", {{1, 36, 0, 0}, {1, 48, 3, 0x40}},
      {"v48 p64 s1", "t364", "t300", "t236", "t214", "t214"}},
+    // From period 214 up to 428 (the pitch falls): 64 a tick, the last step stops at the target.
+    {"tone portamento to a longer period", {{1, 48, 0, 0}, {1, 36, 3, 0x40}},
+     {"v48 p64 s1", "t278", "t342", "t406", "t428", "t428"}},
+    {"tone portamento to a longer period, speed 1", {{1, 48, 0, 0}, {0, 47, 3, 0x01}},
+     {"", "t215", "t216", "t217", "t218", "t219"}},
+    {"tone portamento to a shorter period, speed 1", {{1, 36, 0, 0}, {0, 37, 3, 0x01}},
+     {"", "t427", "t426", "t425", "t424", "t423"}},
+    {"tone portamento keeps its speed when the parameter is 0", {{1, 48, 0, 0}, {0, 36, 3, 0x03}, {0, NO, 3, 0}},
+     {"", "t232", "t235", "t238", "t241", "t244"}},
     {"tone portamento with glissando", {{1, 36, 14, 0x31}, {0, 48, 3, 0x20}},
      {"", "t404", "t381", "t339", "t302", "t269"}},
     {"vibrato", {{1, 36, 0, 0}, {0, NO, 4, 0x48}}, {"", "t428", "t434", "t439", "t442", "t444"}},
@@ -98,6 +107,24 @@ const EffectCase effect_cases[] = {
      {"t425", "t425", "t401", "t425", "t425", "t401"}},
     {"vibrato ramp waveform", {{1, 36, 0, 0}, {0, NO, 14, 0x41}, {0, NO, 4, 0x4F}},
      {"", "t458", "t454", "t450", "t446", "t443"}},
+    // Waveform commands on a running vibrato or tremolo (speed 4: position 20 after a row):
+    // 0..3 start the wave again from position 0, 4..7 choose the same waves and keep the position.
+    {"vibrato sine from the start", {{1, 36, 0, 0}, {0, NO, 4, 0x4F}, {0, NO, 14, 0x40}, {0, NO, 4, 0x4F}},
+     {"", "t428", "t439", "t449", "t455", "t458"}},
+    {"vibrato sine, position kept", {{1, 36, 0, 0}, {0, NO, 4, 0x4F}, {0, NO, 14, 0x44}, {0, NO, 4, 0x4F}},
+     {"", "t455", "t449", "t439", "t428", "t417"}},
+    {"vibrato ramp, position kept", {{1, 36, 0, 0}, {0, NO, 4, 0x4F}, {0, NO, 14, 0x45}, {0, NO, 4, 0x4F}},
+     {"", "t439", "t435", "t431", "t428", "t425"}},
+    {"vibrato square, position kept", {{1, 36, 0, 0}, {0, NO, 4, 0x4F}, {0, NO, 14, 0x46}, {0, NO, 4, 0x4F}},
+     {"", "t458", "t458", "t458", "t428", "t428"}},
+    {"tremolo sine from the start", {{1, 36, 12, 0x20}, {0, NO, 7, 0x48}, {0, NO, 14, 0x70}, {0, NO, 7, 0x48}},
+     {"", "v32", "v44", "v54", "v61", "v64"}},
+    {"tremolo sine, position kept", {{1, 36, 12, 0x20}, {0, NO, 7, 0x48}, {0, NO, 14, 0x74}, {0, NO, 7, 0x48}},
+     {"", "v61", "v54", "v44", "v32", "v20"}},
+    {"tremolo ramp, position kept", {{1, 36, 12, 0x20}, {0, NO, 7, 0x48}, {0, NO, 14, 0x75}, {0, NO, 7, 0x48}},
+     {"", "v43", "v39", "v35", "v32", "v28"}},
+    {"tremolo square, position kept", {{1, 36, 12, 0x20}, {0, NO, 7, 0x48}, {0, NO, 14, 0x76}, {0, NO, 7, 0x48}},
+     {"", "v64", "v64", "v64", "v32", "v32"}},
     {"vibrato square waveform", {{1, 36, 0, 0}, {0, NO, 14, 0x42}, {0, NO, 4, 0x4F}},
      {"", "t428", "t428", "t428", "t428", "t458"}},
     {"tremolo square waveform", {{1, 36, 12, 0x20}, {0, NO, 14, 0x72}, {0, NO, 7, 0x4F}},
@@ -311,6 +338,100 @@ TEST(Replayer, ResetFillsRampAndRandomWaveforms) {
     distinct_nonzero += v != waves[3][0];
   }
   EXPECT_GT(distinct_nonzero, 32);
+}
+
+TEST(Replayer, DefaultPanningsOfAllThirtyTwoChannels) {
+  // Sixteenths of the full pan for channels 0..11, then 7, 9, 9, 7 over and over.
+  const int pans[32] = {4, 12, 5, 11, 6, 10, 9, 7, 1, 14, 9, 7, 7, 9, 9, 7,
+                        7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7};
+  ModuleBuilder b("32CH", 32);
+  b.sample(1, SampleSpec{1000, 0, 48, 0, 1, {}});
+  for (int ch = 0; ch < 32; ++ch) b.cell(0, 0, ch, 1, 36);
+  load(b);
+  music_test::start_recording();
+  music::pt_tick();
+  for (int ch = 0; ch < 32; ++ch) {
+    SCOPED_TRACE(ch);
+    std::string expected = "v48 p";
+    expected += std::to_string(pans[ch] * 16);
+    expected += " s1 t428 o0";
+    EXPECT_EQ(expected, music_test::voice_sends(ch));
+  }
+}
+
+// A first song leaves every per-channel field and every global that a load resets away from
+// its start value; a second music_load starts the new song from scratch but keeps what
+// outlives a song: the channels' pan and glissando fields and the coarse-pan table.
+TEST(Replayer, SecondLoadResetsTheSongButKeepsPanningsAndGlissando) {
+  ModuleBuilder first = base_module();
+  first.cell(0, 0, 0, 1, 36, 14, 0x8F)  // coarse pan: channel 0 pans at 15 from now on
+      .cell(0, 0, 1, 1, 40, 8, 0x30)    // the pan field of channel 1
+      .cell(0, 0, 2, 1, 44, 14, 0x31)   // glissando on channel 2
+      .cell(0, 0, 3, 0, NO, 0xF, 0x40)  // tempo 64
+      .cell(0, 1, 0, 0, 48, 3, 0x08)    // tone portamento: target and speed
+      .cell(0, 1, 1, 0, NO, 4, 0x37)    // vibrato
+      .cell(0, 1, 2, 0, NO, 7, 0x25)    // tremolo
+      .cell(0, 1, 3, 0, NO, 14, 0x42)   // square vibrato
+      .cell(0, 2, 0, 0, NO, 14, 0x60)   // loop start
+      .cell(0, 2, 1, 0, NO, 14, 0x72)   // square tremolo
+      .cell(0, 2, 2, 0, NO, 14, 0x53)   // finetune 3
+      .cell(0, 2, 3, 0, NO, 0xF, 0x03)  // speed 3
+      .cell(0, 3, 0, 0, NO, 14, 0x61)   // loop once
+      .cell(0, 3, 1, 0, NO, 14, 0xE3);  // pattern delay
+  load(first);
+  for (int t = 0; t < 6 + 6 + 3 + 1; ++t) music::pt_tick();  // up to row 3's tick 0
+  const music::PtPlayer& p = music::pt_player();
+  ASSERT_EQ(3, p.started_row);
+  ASSERT_EQ(1, p.row);  // the loop goes back: row 2 comes next
+  ASSERT_EQ(3, p.speed);
+  ASSERT_EQ(64, p.tempo);
+  ASSERT_EQ(2, p.vibrato_wave);
+  ASSERT_EQ(2, p.tremolo_wave);
+  ASSERT_EQ((std::array<int32_t, 6>{1, 48, 36, 214, 8, 1}),
+            (std::array<int32_t, 6>{p.chan[0].sample, p.chan[0].volume, p.chan[0].note, p.chan[0].target_period,
+                                    p.chan[0].porta_speed, p.chan[0].loop_count}));
+  ASSERT_EQ(2, p.chan[0].loop_row);
+  ASSERT_NE(0, p.chan[0].period);
+  ASSERT_EQ(3, p.chan[1].delay);
+  ASSERT_EQ((std::array<int32_t, 2>{7, 3}), (std::array<int32_t, 2>{p.chan[1].vib_depth, p.chan[1].vib_speed}));
+  ASSERT_NE(0, p.chan[1].vib_pos);
+  ASSERT_EQ((std::array<int32_t, 3>{10, 2, 3}),
+            (std::array<int32_t, 3>{p.chan[2].trem_depth, p.chan[2].trem_speed, p.chan[2].finetune}));
+  ASSERT_NE(0, p.chan[2].trem_pos);
+
+  ModuleBuilder second = base_module();
+  second.cell(0, 0, 0, 1, 36).cell(0, 0, 1, 1, 36).cell(0, 0, 2, 1, 36, 3, 0x10);
+  loaded_image = second.build();
+  ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
+
+  EXPECT_EQ(-1, p.order);
+  EXPECT_EQ(63, p.row);
+  EXPECT_EQ(5, p.tick_count);
+  EXPECT_EQ(0, p.break_row);
+  EXPECT_EQ(6, p.speed);
+  EXPECT_EQ(125, p.tempo);
+  EXPECT_EQ(0, p.vibrato_wave);
+  EXPECT_EQ(0, p.tremolo_wave);
+  for (int ch = 0; ch < 4; ++ch) {
+    SCOPED_TRACE(ch);
+    const music::PtChannel& c = p.chan[std::size_t(ch)];
+    EXPECT_EQ((std::array<int32_t, 16>{}),
+              (std::array<int32_t, 16>{c.sample, c.finetune, c.note, c.period, c.target_period, c.porta_speed,
+                                       c.volume, c.vib_pos, c.vib_depth, c.vib_speed, c.trem_pos, c.trem_depth,
+                                       c.trem_speed, c.loop_row, c.loop_count, c.delay}));
+  }
+  EXPECT_EQ(64, p.chan[0].pan);    // kept: 4 x 16 from the first song's trigger
+  EXPECT_EQ(0x30, p.chan[1].pan);  // kept: set by command 8
+  EXPECT_EQ(1, p.chan[2].glissando);
+  EXPECT_EQ((std::array<uint8_t, 4>{15, 12, 5, 11}),
+            (std::array<uint8_t, 4>{p.default_pan[0], p.default_pan[1], p.default_pan[2], p.default_pan[3]}));
+
+  // The new song begins at row 0 with the coarse pan of channel 0 still in force.
+  music_test::start_recording();
+  music::pt_tick();
+  EXPECT_EQ(0, p.row);
+  EXPECT_EQ("v48 p240 s1 t428 o0", music_test::voice_sends(0));
+  EXPECT_EQ("v48 p192 s1 t428 o0", music_test::voice_sends(1));
 }
 
 TEST(Replayer, UnboundDriverIsNeverCalled) {

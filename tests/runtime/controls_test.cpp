@@ -1,6 +1,7 @@
 // Window choice, input handling, fast-forward cadence and the handheld's arithmetic.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,65 @@ TEST(WindowChoice, ExactDashWAnywhereOrProgramNameEndingInW) {
     for (const char* a : c.argv) trace += std::string("[") + a + "]";
     SCOPED_TRACE(trace);
     EXPECT_EQ(c.windowed, wants_window(int(c.argv.size()), c.argv.data()));
+  }
+}
+
+TEST(WindowChoice, HelpIsExactlyDashHOrDashDashHelpAfterTheProgramName) {
+  const WindowCase cases[] = {
+      {{"./vorlakine", "--help"}, true}, {{"./vorlakine", "-w", "-h"}, true}, {{"./vorlakine"}, false},
+      {{"-h"}, false},  // the program's own name is not an argument
+      {{"./vorlakine", "-help"}, false}, {{"./vorlakine", "--helpme"}, false}, {{"./vorlakine", "-H"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    EXPECT_EQ(c.windowed, wants_help(int(c.argv.size()), c.argv.data()));
+  }
+}
+
+TEST(WindowChoice, LargestWholeScaleUpToTheAskedOneThatFitsTheScreen) {
+  struct Case {
+    int screen_w, screen_h;
+    bool screen_640;
+    int asked;
+    int scale;
+  };
+  const Case cases[] = {
+      // A 1080-line desktop: the 640 x 480 build at 3x (1440 lines) would hang off it.
+      {1920, 1080, false, 3, 3}, {1920, 1080, true, 3, 2}, {1920, 1080, false, 4, 4}, {1920, 1080, true, 1, 1},
+      {1920, 1080, false, 5, 4},  // 1200 lines do not fit
+      // A 768-line laptop: 720 lines plus the window's frame and the panels do not fit.
+      {1366, 768, false, 3, 2}, {1366, 768, true, 3, 1}, {1366, 768, true, 2, 1},
+      {3840, 2160, false, 3, 3}, {3840, 2160, true, 8, 4}, {3840, 2160, false, 8, 8},
+      {1024, 1280, false, 8, 3},  // a portrait screen: the width decides
+      {640, 480, true, 3, 1},     // never below 1, even when nothing fits
+      {0, 0, true, 3, 3},         // size unknown: as asked
+      {1920, 1080, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) + (c.screen_640 ? " 640" : " 320") +
+                 " asked " + std::to_string(c.asked));
+    const int w = c.screen_640 ? 640 : 320, h = c.screen_640 ? 480 : 240;
+    EXPECT_EQ(c.scale, fitting_window_scale(c.screen_w, c.screen_h, w, h, c.asked));
+  }
+}
+
+TEST(WindowChoice, OnlyAWholeScaleSettingIsFitted) {
+  const std::pair<const char*, int> cases[] = {{"3", 3}, {"1", 1}, {"8", 8}, {"2.0", 2}, {"1.5", 0}, {"0.5", 0},
+                                               {"9", 0}, {"0", 0}, {"", 0}, {"12", 0}, {"x", 0}, {nullptr, 0}};
+  for (const auto& [setting, scale] : cases) {
+    SCOPED_TRACE(setting ? setting : "(unset)");
+    EXPECT_EQ(scale, whole_window_scale(setting));
+  }
+}
+
+TEST(Presentation, NeverMoreOftenThanEvery16MsAndALateFrameOwesNothing) {
+  const struct {
+    uint32_t last, now, wait;
+  } cases[] = {{1000, 1000, 16}, {1000, 1005, 11}, {1000, 1015, 1}, {1000, 1016, 0}, {1000, 1100, 0},
+               {0xFFFFFFF8u, 2, 6}};  // across the timer's wrap
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.last) + " -> " + std::to_string(c.now));
+    EXPECT_EQ(c.wait, present_wait_ms(c.last, c.now));
   }
 }
 

@@ -33,67 +33,96 @@ std::string read_all(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Runs a program in `cwd` with extra environment entries; sends SIGTERM after
-// `terminate_after` if it is still running then (zero: never). A program still running
-// after `give_up_after` is killed and reported as not having exited.
-Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-            const std::vector<std::string>& env_extra, std::chrono::milliseconds terminate_after,
-            std::chrono::milliseconds give_up_after = std::chrono::milliseconds(60000)) {
-  const fs::path out_file = cwd / "stdout.txt", err_file = cwd / "stderr.txt";
+// A program started in `cwd` with standard output and error going to files there.
+struct Running {
+  pid_t pid = -1;
+  fs::path out_file, err_file;
+  std::chrono::steady_clock::time_point start;
+};
+
+// Starts a program in `cwd`. `env_changes` entries "NAME=VALUE" replace the inherited
+// variable of that name (the environment's first entry wins in a lookup, so appending would
+// not do); "-NAME" removes it.
+Running start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+              const std::vector<std::string>& env_changes, const std::string& tag = "") {
+  Running r;
+  r.out_file = cwd / ("stdout" + tag + ".txt");
+  r.err_file = cwd / ("stderr" + tag + ".txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, r.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, r.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // In a cross build the program runs under the same emulator as this test.
   std::vector<std::string> argv_s;
   const std::string runner = VK_PROGRAM_RUNNER;
-  for (std::size_t start = 0; !runner.empty() && start <= runner.size();) {
-    const std::size_t end = std::min(runner.find('|', start), runner.size());
-    argv_s.push_back(runner.substr(start, end - start));
-    start = end + 1;
+  for (std::size_t from = 0; !runner.empty() && from <= runner.size();) {
+    const std::size_t end = std::min(runner.find('|', from), runner.size());
+    argv_s.push_back(runner.substr(from, end - from));
+    from = end + 1;
   }
   argv_s.push_back(program);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> env_s;
-  for (char** e = environ; *e; ++e) env_s.emplace_back(*e);
-  env_s.insert(env_s.end(), env_extra.begin(), env_extra.end());
+  for (char** e = environ; *e; ++e) {
+    const std::string name = name_of(*e);
+    const bool changed = std::any_of(env_changes.begin(), env_changes.end(), [&](const std::string& c) {
+      return c == "-" + name || name_of(c) == name;
+    });
+    if (!changed) env_s.emplace_back(*e);
+  }
+  for (const std::string& c : env_changes)
+    if (c.empty() || c[0] != '-') env_s.push_back(c);
   std::vector<char*> envp;
   for (auto& e : env_s) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   const fs::path old = fs::current_path();
   fs::current_path(cwd);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  r.start = std::chrono::steady_clock::now();
+  if (posix_spawn(&r.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) r.pid = -1;
   fs::current_path(old);
   posix_spawn_file_actions_destroy(&actions);
-  Outcome o;
-  if (rc != 0) return o;
+  return r;
+}
 
+// Waits for a started program; sends SIGTERM once `terminate_after` has passed since its
+// start (zero: never). One still running `give_up_after` its start is killed and reported
+// as not having exited.
+Outcome finish(const Running& r, std::chrono::milliseconds terminate_after,
+               std::chrono::milliseconds give_up_after = std::chrono::milliseconds(60000)) {
+  Outcome o;
+  if (r.pid < 0) return o;
   int status = 0;
-  const auto start = std::chrono::steady_clock::now();
   bool terminated = false;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (!terminated && terminate_after.count() > 0 && std::chrono::steady_clock::now() - start > terminate_after) {
-      kill(pid, SIGTERM);
+  while (waitpid(r.pid, &status, WNOHANG) == 0) {
+    const auto running_for = std::chrono::steady_clock::now() - r.start;
+    if (!terminated && terminate_after.count() > 0 && running_for > terminate_after) {
+      kill(r.pid, SIGTERM);
       terminated = true;
     }
-    if (std::chrono::steady_clock::now() - start > give_up_after) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      o.out = read_all(out_file);
-      o.err = "still running after the time limit; killed\n" + read_all(err_file);
+    if (running_for > give_up_after) {
+      kill(r.pid, SIGKILL);
+      waitpid(r.pid, &status, 0);
+      o.out = read_all(r.out_file);
+      o.err = "still running after the time limit; killed\n" + read_all(r.err_file);
       return o;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = read_all(out_file);
-  o.err = read_all(err_file);
+  o.out = read_all(r.out_file);
+  o.err = read_all(r.err_file);
   return o;
+}
+
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const std::vector<std::string>& env_changes, std::chrono::milliseconds terminate_after,
+            std::chrono::milliseconds give_up_after = std::chrono::milliseconds(60000)) {
+  return finish(start(program, args, cwd, env_changes), terminate_after, give_up_after);
 }
 
 class Programs : public ::testing::Test {
@@ -182,13 +211,51 @@ TEST_F(Programs, LongMeshIsCutAndTerminationEndsTheShow) {
   EXPECT_EQ("", o.out);
 }
 
-TEST_F(Programs, ShowPlaysToItsEndByItselfAndExitsZero) {
-  // The whole song through the dummy sound device, which paces roughly in real time (about
-  // 100 s). Nothing asks it to stop, so a normal exit means the song's end ended it.
-  const Outcome o = run(program("vorlakine"), {}, dir, headless, std::chrono::milliseconds(0),
-                        std::chrono::milliseconds(400000));
+TEST_F(Programs, ShowPlaysToItsEndByItselfWithOrWithoutASoundDevice) {
+  // The whole song, about 107 s, twice at once: through the dummy sound device, and with no
+  // device at all, where the music runs on the timer in silence. Nothing asks either to
+  // stop, so a normal exit means the song's end ended it.
+  const Running with_device = start(program("vorlakine"), {}, dir, headless, "-device");
+  const Running silent = start(program("vorlakine"), {}, dir,
+                               {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, "-silent");
+  const auto limit = std::chrono::milliseconds(400000);
+  const Outcome o = finish(with_device, std::chrono::milliseconds(0), limit);
   EXPECT_EQ(0, o.status) << o.err;
   EXPECT_EQ("", o.out);
+  const Outcome s = finish(silent, std::chrono::milliseconds(0), limit);
+  EXPECT_EQ(0, s.status) << s.err;
+  EXPECT_EQ("", s.out);
+  EXPECT_NE(std::string::npos, s.err.find("vorlakine: the sound device could not be opened (")) << s.err;
+  EXPECT_NE(std::string::npos, s.err.find("); the show runs silent\n")) << s.err;
+}
+
+TEST_F(Programs, NoDisplayIsAnErrorBeforeAnySoundUnlessADriverWasAsked) {
+  // No X server, no Wayland: SDL would fall back to a driver that shows nothing. An audio
+  // driver that does not exist would be named in a line about the sound device, had the
+  // program gone as far as opening it.
+  const std::vector<std::string> no_display = {"-SDL_VIDEODRIVER", "-DISPLAY", "-WAYLAND_DISPLAY",
+                                               "SDL_AUDIODRIVER=no-such-driver"};
+  const Outcome o = run(program("vorlakine"), {}, dir, no_display, std::chrono::milliseconds(0));
+  EXPECT_EQ(1, o.status);
+  EXPECT_NE(std::string::npos, o.err.find("vorlakine: no display found")) << o.err;
+  EXPECT_EQ(std::string::npos, o.err.find("sound device")) << o.err;
+}
+
+TEST_F(Programs, HelpSaysWhatTheProgramsTakeWithoutTouchingSdlOrData) {
+  fs::remove_all(dir / "data");
+  for (const char* option : {"--help", "-h"}) {
+    for (const char* name : {"vorlakine", "vorlakine-640"}) {
+      SCOPED_TRACE(std::string(name) + " " + option);
+      const Outcome o = run(program(name), {option}, dir, no_devices, std::chrono::milliseconds(0));
+      EXPECT_EQ(0, o.status) << o.err;
+      EXPECT_EQ("", o.err);
+      for (const char* topic : {"Usage: ", "-w ", "Escape", "Space", "data/", "SDL12COMPAT_WINDOW_SCALING",
+                                "SDL12COMPAT_SCALE_METHOD", "SDL12COMPAT_SYNC_TO_VBLANK", "SDL_VIDEODRIVER",
+                                "SDL_AUDIODRIVER"}) {
+        EXPECT_NE(std::string::npos, o.out.find(topic)) << topic;
+      }
+    }
+  }
 }
 
 }  // namespace

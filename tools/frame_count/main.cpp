@@ -1,0 +1,147 @@
+// frame_count: plays the whole show on the virtual clock at a fixed frame rate and brackets
+// each frame (scene, overlays, old film) and each stretch of mixing with marks, for an
+// instruction counter to read:
+//   - marks: getpid with 0x1c0c0 and a label, which the qemu-arm counting plugin records
+//     (an ordinary getpid anywhere else). Labels: 4n and 4n + 1 around the mixing before
+//     frame n, 4n + 2 and 4n + 3 around its drawing.
+//   - each frame is drawn inside frame_in<SCENE> and the mixing inside mix_for_frame, so
+//     that callgrind can total them per scene.
+// Prints `frame INDEX POSITION SCENE` per frame, with `HASH` appended under --hash (FNV-1a
+// of the frame's pixels), and at the end `audio FRAMES HASH` and `show FRAMES`.
+//   frame_count --data DIR [--fps N] [--hash]
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fx2d/paint_table.h"
+#include "music/music.h"
+#include "runtime/frame_loop.h"
+#include "runtime/offline_show.h"
+#include "runtime/timeline.h"
+#include "runtime/virtual_host.h"
+
+namespace {
+
+constexpr unsigned long MARK_MAGIC = 0x1c0c0u;
+
+inline void mark(unsigned long label) { syscall(SYS_getpid, MARK_MAGIC, label); }
+
+uint64_t fnv1a(const void* data, std::size_t bytes, uint64_t h) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+constexpr uint64_t FNV_START = 0xcbf29ce484222325ull;
+
+class CountHost final : public runtime::VirtualHost {
+ public:
+  bool hash = false;
+  uint64_t frame_hash = FNV_START;
+  uint64_t audio_hash = FNV_START;
+  int64_t audio_frames = 0;
+
+ protected:
+  void on_present(common::ConstFrameBuffer frame) override {
+    if (hash) frame_hash = fnv1a(frame.data(), common::FRAME_BYTES, FNV_START);
+  }
+  void on_audio(const int16_t* samples, int count) override {
+    audio_frames += count;
+    if (hash) audio_hash = fnv1a(samples, std::size_t(count) * 4, audio_hash);
+  }
+};
+
+runtime::ShowData show_data;
+runtime::Show show;
+runtime::FrameLoopState loop_state;
+CountHost host;
+
+[[gnu::noinline, gnu::noipa]] void mix_for_frame(uint32_t ms) { host.advance_to(ms); }
+
+// One instance per scene so that callgrind can total each; noipa keeps the compiler from
+// folding the identical bodies into one.
+template <runtime::Scene S>
+[[gnu::noinline, gnu::noipa]] bool frame_in() {
+  return runtime::run_frame(host, show, loop_state);
+}
+
+bool frame_in(runtime::Scene scene) {
+  using runtime::Scene;
+  switch (scene) {
+    case Scene::towers: return frame_in<Scene::towers>();
+    case Scene::sparks: return frame_in<Scene::sparks>();
+    case Scene::tiles: return frame_in<Scene::tiles>();
+    case Scene::painting: return frame_in<Scene::painting>();
+    case Scene::crossfade: return frame_in<Scene::crossfade>();
+    case Scene::object: return frame_in<Scene::object>();
+    case Scene::branches: return frame_in<Scene::branches>();
+    case Scene::last_image: return frame_in<Scene::last_image>();
+    case Scene::none: break;
+  }
+  return frame_in<Scene::none>();
+}
+
+const char* scene_name(runtime::Scene scene) {
+  static const char* const names[] = {"towers",   "sparks", "tiles",    "painting",   "cross-fade",
+                                      "object",   "branches", "last-image", "none"};
+  return names[static_cast<int>(scene)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data_dir = "data";
+  int fps = 50;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      data_dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--fps") == 0 && i + 1 < argc) {
+      fps = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--hash") == 0) {
+      host.hash = true;
+    } else {
+      std::fprintf(stderr, "usage: frame_count --data DIR [--fps N] [--hash]\n");
+      return 2;
+    }
+  }
+  if (fps < 1 || fps > 1000) {
+    std::fprintf(stderr, "frame_count: frame rate must be 1 to 1000\n");
+    return 2;
+  }
+  if (runtime::start_show_offline(show, show_data, data_dir, fx2d::paint_rect_table, 1).status !=
+      runtime::LoadStatus::ok) {
+    std::fprintf(stderr, "frame_count: cannot load the show from %s\n", data_dir.c_str());
+    return 1;
+  }
+  music::music_frame_sync(host);
+  bool running = true;
+  int64_t n = 0;
+  for (; running; ++n) {
+    mark(static_cast<unsigned long>(n) * 4);
+    mix_for_frame(uint32_t(n * 1000 / fps));
+    // The frame syncs the music itself; syncing here first (same clock, same position)
+    // tells which scene it will draw.
+    mark(static_cast<unsigned long>(n) * 4 + 1);
+    const runtime::Scene scene = runtime::scene_for_position(music::music_frame_sync(host));
+    mark(static_cast<unsigned long>(n) * 4 + 2);
+    running = frame_in(scene);
+    mark(static_cast<unsigned long>(n) * 4 + 3);
+    if (loop_state.scene != scene) {
+      std::fprintf(stderr, "frame_count: frame %lld drew %s, expected %s\n", static_cast<long long>(n),
+                   scene_name(loop_state.scene), scene_name(scene));
+      return 1;
+    }
+    if (host.hash)
+      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), loop_state.position, scene_name(scene),
+                  static_cast<unsigned long long>(host.frame_hash));
+    else
+      std::printf("frame %lld %d %s\n", static_cast<long long>(n), loop_state.position, scene_name(scene));
+  }
+  std::printf("audio %lld %016llx\n", static_cast<long long>(host.audio_frames),
+              static_cast<unsigned long long>(host.audio_hash));
+  std::printf("show %lld\n", static_cast<long long>(n));
+  return 0;
+}

@@ -1,6 +1,6 @@
 // The module targets. No SDL here.
 //   module:     the loader and the replayer's ticks on a driver that only checks what it is
-//               sent (nothing is mixed), for 20 seconds of song.
+//               sent (nothing is mixed), for 8 seconds of song.
 //   module_mix: the loader, the replayer and the real mixer over a short stretch, read
 //               through the music clock as the frame loop does.
 #include "targets.h"
@@ -18,9 +18,10 @@ namespace {
 
 inline constexpr int TICKS_PER_SECOND = 50;
 inline constexpr int BUFFER_FRAMES = 256;  // the show's device buffer
-// Ticks: 20 seconds of song pass a few patterns and their breaks, jumps and loops (160 rows
-// at the default speed; a slow song reaches fewer, a fuzzed one jumps anywhere).
-inline constexpr int TICK_SECONDS = 20;
+// Ticks: 8 seconds of song, a pattern at the default speed (64 rows) and more at a faster
+// one; the fuzzer's breaks and jumps reach any order from there. Longer costs more than the
+// loading and resetting around it.
+inline constexpr int TICK_SECONDS = 8;
 inline constexpr int TICK_STEP_FRAMES = music::MUSIC_RATE / 10;  // the clock read 10 times a second
 // Mixing: half a second is enough to start notes and run the sample readers over their
 // loops and ends, with the fast-forward step in the middle.

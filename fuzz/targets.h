@@ -11,7 +11,7 @@
 namespace fuzz {
 
 // Loads the bytes as a module on a virtual clock with a driver that mixes nothing, then runs
-// 20 seconds of the replayer's ticks, reading the music clock ten times a second.
+// 8 seconds of the replayer's ticks, reading the music clock ten times a second.
 void module_input(const uint8_t* data, std::size_t size);
 
 // Loads the bytes as a module on the real mixer, then mixes half a second of it into a

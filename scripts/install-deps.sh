@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the show needs, where they are missing.
 #   scripts/install-deps.sh          what building and playing need
-#   scripts/install-deps.sh --test   also what the tests, fuzzers and the ARM job need
+#   scripts/install-deps.sh --web    also what the browser build needs (scripts/web)
+#   scripts/install-deps.sh --test   also what the tests, fuzzers, the ARM job, the instruction
+#                                    counts and the browser build's tests need
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -9,10 +11,16 @@ set -euo pipefail
 # fonts-dejavu-extra holds (fonts-dejavu-core has the plain ones).
 packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev fonts-dejavu-extra
           googletest libgtest-dev libgmock-dev libbenchmark-dev)
+# emcc and node for the browser build; dpkg-dev unpacks the zlib and libpng sources it compiles.
+web_packages=(emscripten nodejs dpkg-dev debian-archive-keyring)
+if [[ "${1:-}" == "--web" ]]; then
+  packages+=("${web_packages[@]}")
+fi
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev
              libxmp-dev libopenmpt-dev
-             g++-arm-linux-gnueabi qemu-user)
+             g++-arm-linux-gnueabi qemu-user valgrind
+             "${web_packages[@]}" chromium)
 fi
 
 missing=()

@@ -9,14 +9,17 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
+
+#include "common/data_file.h"
 
 namespace fx2d {
 namespace {
 
 inline constexpr std::size_t PNG_SIGNATURE_BYTES = 8;
 // A picture file of the show is well under a megabyte; this only bounds a runaway read.
-inline constexpr long PICTURE_FILE_MAX_BYTES = 64L << 20;
+inline constexpr std::size_t PICTURE_FILE_MAX_BYTES = std::size_t{64} << 20;
 // Ancillary chunks (text, profiles) the library may buffer; pictures need none of them.
 inline constexpr png_alloc_size_t PNG_CHUNK_MALLOC_MAX = 1u << 20;
 
@@ -160,27 +163,11 @@ bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pi
 }
 
 bool load_picture(const char* path, common::Picture& picture) {
-  std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-  if (file == nullptr) {
-    set_error("cannot open file");
-    return false;
-  }
   std::vector<uint8_t> bytes;
-  bool too_long = false;
-  uint8_t chunk[16384];
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    if (got == 0) break;
-    if (bytes.size() + got > std::size_t(PICTURE_FILE_MAX_BYTES)) {
-      too_long = true;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  const bool read_failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (read_failed || too_long) {
-    set_error(read_failed ? "cannot read file" : "file too large");
+  const std::string reason =
+      path != nullptr ? common::read_data_file(path, PICTURE_FILE_MAX_BYTES, bytes) : "cannot be opened: no path";
+  if (!reason.empty()) {
+    set_error(reason.c_str());
     return false;
   }
   return load_picture_from_memory(bytes.data(), bytes.size(), picture);

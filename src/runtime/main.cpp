@@ -2,6 +2,7 @@
 // clock, SDL, the screen and the music, play the show until it ends, hand the handheld
 // back to its menu. The build settings pick the screen and the starting volume.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -45,11 +46,13 @@ int main(int argc, char** argv) {
   if (loaded.status != LoadStatus::ok) {
     // The picture line is what the handheld's users have always seen; the reason follows
     // on standard error for every file alike.
+    bool line_open = false;
     if (loaded.status == LoadStatus::picture_failed) {
       std::printf("Couldn't open pic: %s", loaded.name.c_str());
       std::fflush(stdout);
+      line_open = isatty(STDOUT_FILENO) != 0;  // the reason would run on from it
     }
-    std::fprintf(stderr, "vorlakine: %s\n", load_failure_line(loaded).c_str());
+    std::fprintf(stderr, "%svorlakine: %s\n", line_open ? "\n" : "", load_failure_line(loaded).c_str());
     return 1;
   }
 

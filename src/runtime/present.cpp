@@ -12,4 +12,15 @@ void copy_frame_rows(common::ConstFrameBuffer frame, uint8_t* dst, int32_t dst_p
   }
 }
 
+void frame_to_rgba(common::ConstFrameBuffer frame, uint8_t* rgba) {
+  for (const uint16_t p : frame) {
+    const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    rgba[0] = uint8_t((r << 3) | (r >> 2));
+    rgba[1] = uint8_t((g << 2) | (g >> 4));
+    rgba[2] = uint8_t((b << 3) | (b >> 2));
+    rgba[3] = 255;
+    rgba += 4;
+  }
+}
+
 }  // namespace runtime

@@ -33,4 +33,8 @@ inline void present_centred(common::ConstFrameBuffer frame, uint8_t* screen, int
   copy_frame_rows(frame, screen, screen_pitch_bytes, CENTRED_LEFT, CENTRED_TOP);
 }
 
+// The browser's canvas takes 8-bit RGBA: each 5- or 6-bit field is widened by repeating its
+// top bits (so full white stays 255 and black 0), alpha opaque. `rgba` holds 4 bytes a pixel.
+void frame_to_rgba(common::ConstFrameBuffer frame, uint8_t* rgba);
+
 }  // namespace runtime

@@ -2,7 +2,9 @@
 // clipped (the sanitizer build catches any read or write outside the two heap buffers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -98,6 +100,30 @@ TEST(BlitMasked, KeepsSourcePositions) {
   EXPECT_EQ(BACKGROUND, frame[141 * FRAME_WIDTH + 237]);
   EXPECT_EQ(BACKGROUND, frame[73 * FRAME_WIDTH + 236]);
   EXPECT_EQ(BACKGROUND, frame[73 * FRAME_WIDTH + 311]);
+}
+
+// Runs starting on either pixel of a 32-bit word, of every length up to seven, over a source
+// whose flags take every combination within a pair, and with the source one pixel off the
+// destination's alignment: cores without vectors copy aligned pairs a word at a time, a
+// leading or trailing pixel alone, and runs aligned differently pixel by pixel.
+TEST(MaskedCopy, EveryStartLengthAndAlignment) {
+  constexpr bool opaque[] = {true, false, false, true, true, true, false, false, true, false, false, true};
+  alignas(4) uint16_t source[std::size(opaque)];
+  for (std::size_t k = 0; k < std::size(opaque); ++k) source[k] = uint16_t(0x1000 * (k + 1) | (opaque[k] ? 0x0020 : 0));
+  for (int shift = 0; shift <= 1; ++shift) {
+    for (int start = 0; start <= 3; ++start) {
+      for (int count = 0; count <= 7; ++count) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift << " start " << start << " count " << count);
+        alignas(4) uint16_t destination[10];
+        std::fill(std::begin(destination), std::end(destination), BACKGROUND);
+        fx2d::masked_copy(destination + start, source + start + shift, std::size_t(count));
+        for (int i = 0; i < 10; ++i) {
+          const bool copied = i >= start && i < start + count && opaque[i + shift];
+          EXPECT_EQ(copied ? source[i + shift] : BACKGROUND, destination[i]) << "pixel " << i;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

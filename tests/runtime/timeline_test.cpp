@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <cstring>
 #include <vector>
 
 #include "fx3d/flight_tables.h"
+#include "fx3d/mesh.h"
 #include "music/music.h"
 #include "runtime/timeline.h"
 #include "show_fixture.h"
@@ -256,6 +258,44 @@ TEST_F(ShowScenes, CrossFadeStepsOnlyAfterMoreThan45MsAndResumesTheSparkCounter)
   draw_scene(show, test_frame(), inputs_at(902, 1138));  // 1: the pass at (0, 0)
   EXPECT_EQ(0x0841, at(0, 0));
   EXPECT_EQ(0x0841, at(0, 1));
+}
+
+// A frame whose mesh projects no vertex leaves the empty silhouette box, and the next frame
+// restores nothing from it (the box's extremes are never used in arithmetic); a frame that
+// drew restores exactly its box. Position 1032 holds the object still at t = 0.
+TEST_F(ShowScenes, ObjectSceneAfterAFrameWithNothingProjectedRestoresNothing) {
+  common::Picture& colour = data().pictures[PIC_STARA_ARGB];
+  auto* colour_pixels = reinterpret_cast<uint32_t*>(colour.pixels);
+  for (int i = 0; i < 320 * 240; ++i) colour_pixels[i] = 0xFF000000u | uint32_t(i);
+  auto canvas_is_picture = [&] {
+    return std::memcmp(data().fx_canvas, colour_pixels, std::size_t(320 * 240) * 4) == 0;
+  };
+  constexpr int32_t U = 65536;
+  const std::vector<uint8_t> triangle = fx3d::mesh_file_bytes(
+      {3, -3 * U, -3 * U, 0, 3 * U, -3 * U, 0, 0, 3 * U, 0, 2, 0, 1, 2, 0, 2, 1});
+  const std::vector<uint8_t> nothing = fx3d::mesh_file_bytes({0, 0});
+
+  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));  // leaves an all-zero image
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(Scene::object, draw_scene(show, test_frame(), inputs_at(1032, 0)));
+    EXPECT_EQ((std::array<int32_t, 4>{0, 0, -1, -1}),
+              (std::array<int32_t, 4>{show.scene.silhouette.left, show.scene.silhouette.top,
+                                      show.scene.silhouette.right, show.scene.silhouette.bottom}));
+    EXPECT_TRUE(canvas_is_picture());
+  }
+
+  ASSERT_TRUE(fx3d::mesh_load(triangle.data(), triangle.size())) << fx3d::mesh_error();
+  draw_scene(show, test_frame(), inputs_at(1032, 0));
+  EXPECT_FALSE(show.scene.silhouette.empty());
+  EXPECT_FALSE(canvas_is_picture());  // the silhouette is cut in
+
+  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));
+  draw_scene(show, test_frame(), inputs_at(1032, 0));  // restores the triangle's box, draws nothing
+  EXPECT_TRUE(canvas_is_picture());
+  EXPECT_TRUE(show.scene.silhouette.empty());
+  draw_scene(show, test_frame(), inputs_at(1032, 0));
+  EXPECT_TRUE(canvas_is_picture());
 }
 
 TEST(CrossFade, BlackReachesFullFieldsIn31PassesWithTheFlagBitClear) {

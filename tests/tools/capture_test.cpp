@@ -37,7 +37,12 @@ struct Recording final : capture::Sink {
   std::map<int32_t, std::vector<uint16_t>> stills;  // first frame at or after each wanted position
   std::vector<int32_t> wanted;
   std::vector<int16_t> sound;
+  bool started = false;
 
+  bool start(std::string&) override {
+    started = true;
+    return true;
+  }
   bool frame(common::ConstFrameBuffer f, int32_t position, int64_t index) override {
     frames.push_back({position, index});
     for (int32_t w : wanted)
@@ -104,6 +109,71 @@ TEST(Capture, ClearErrorsForAMissingDataFolderOrAnUnwritableOutput) {
   EXPECT_EQ(2, run_tool("--scale 5"));
 }
 
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+ToolRun run_tool_err(const std::string& args) {
+  const fs::path err = fs::temp_directory_path() / ("vorlakine-capture-err-" + std::to_string(getpid()));
+  const std::string cmd = std::string(VK_BUILD_DIR) + "/vorlakine-capture " + args + " >/dev/null 2>" + err.string();
+  const int status = std::system(cmd.c_str());
+  ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(err)};
+  fs::remove(err);
+  return r;
+}
+
+// What cannot be done is refused with the reason before anything is written, and an
+// existing output is left as it was.
+TEST(Capture, ImpossibleRequestsAreRefusedBeforeAnyOutputIsTouched) {
+  if (!have_data()) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  const fs::path out = fs::temp_directory_path() / ("vorlakine-refusals-" + std::to_string(getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out / "frames");
+  fs::create_directories(out / "folder.mp4");
+  std::ofstream(out / "frames" / "audio.wav") << "keep";
+  // A data folder whose mesh is a folder: unusable, found only once loading starts.
+  const fs::path bad_data = out / "data";
+  fs::create_directories(bad_data);
+  for (const auto& f : fs::directory_iterator(VK_DATA_DIR)) fs::copy_file(f.path(), bad_data / f.path().filename());
+  fs::remove(bad_data / "gun.bare");
+  fs::create_directories(bad_data / "gun.bare");
+
+  const std::string data = " -q --data " + std::string(VK_DATA_DIR);
+  const std::string frames = (out / "frames").string();
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {data + " --start 200 --end 100 -o " + frames, 2, "--start 200 comes after --end 100"},
+      {data + " --start 1400 -o " + frames, 2, "--start 1400 is past the show's end (position 1362)"},
+      {data + " --still 1400 -o " + frames, 2, "--still 1400 is past the show's end"},
+      {data + " --still 500 --end 100 -o " + frames, 2, "--still 500 is past --end 100"},
+      {data + " --still 100", 2, "--still needs --output"},
+      {data + " -o " + (out / "x.avi").string(), 2, "cannot tell what to write from the name"},
+      {data + " -o " + (out / "folder.mp4").string(), 2, "is a folder, not a video file name"},
+      {" -q --data " + bad_data.string() + " -o " + frames, 1, "gun.bare: is a folder, not a file"},
+      {data + " --fps 2 --start 1070 --end 1080 -o " + frames, 1, "no frame of the show shows a position from 1070 to 1080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = run_tool_err(c.args);
+    EXPECT_EQ(c.status, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    EXPECT_FALSE(fs::exists(out / "x.avi"));
+    EXPECT_EQ("keep", read_all(out / "frames" / "audio.wav"));
+    EXPECT_FALSE(fs::exists(out / "frames" / "audio.wav.part"));
+    EXPECT_FALSE(fs::exists(out / "still-100.png"));
+  }
+  // --format null renders and says it wrote nothing.
+  const ToolRun r = run_tool_err("--data " + std::string(VK_DATA_DIR) + " --format null --fps 5 --end 20");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("frames rendered (nothing written but stills)")) << r.err;
+  fs::remove_all(out);
+}
+
 // A data folder with the show's pictures and mesh and a module of our choosing.
 fs::path data_with_module(const std::vector<uint8_t>& module, const char* name) {
   const fs::path dir = fs::temp_directory_path() / (std::string("vorlakine-") + name + "-" + std::to_string(getpid()));
@@ -113,6 +183,52 @@ fs::path data_with_module(const std::vector<uint8_t>& module, const char* name) 
   std::ofstream(dir / "kestrova_4.mod", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
   return dir;
+}
+
+// A song that stops making progress (it comes back to a row it played, or holds a row for
+// ever) never reaches the show's end: the capture ends a second after that is heard, says
+// why and fails. A module the player refuses fails before any output is started.
+TEST(Capture, ASongThatStopsMakingProgressEndsTheCaptureWithTheReason) {
+  if (!have_data()) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> module;
+    const char* says;
+    int32_t last_position;  // what the last frame shows
+    double heard_s;          // when progress ended
+  };
+  music_test::ModuleBuilder one_order;
+  one_order.song({0});
+  music_test::ModuleBuilder held;
+  held.song({0, 1}).cell(1, 3, 0, 0, music_test::NO_NOTE, 0xF, 0x00);
+  const Case cases[] = {
+      {"one order", one_order.build(), "order 0 row 0 returns to a row already played", 63, 64 * 0.12},
+      {"held row", held.build(), "order 1 row 3 stops the tick counter", 103, 67 * 0.12},
+      {"refused module", std::vector<uint8_t>(10, 0), "kestrova_4.mod: not a module the player can play", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = data_with_module(c.module, "stall");
+    capture::Options o;
+    o.data_dir = dir.string();
+    o.fps = 10;
+    o.progress = false;
+    Recording r;
+    const capture::Result result = capture::run_capture(o, r);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(std::string::npos, result.error.find(c.says)) << result.error;
+    if (c.last_position < 0) {
+      EXPECT_FALSE(r.started);
+      EXPECT_TRUE(r.frames.empty());
+    } else {
+      EXPECT_TRUE(r.started);
+      EXPECT_TRUE(result.song_stalled);
+      ASSERT_FALSE(r.frames.empty());
+      EXPECT_EQ(c.last_position, r.frames.back().position);
+      EXPECT_NEAR(c.heard_s + 1.0, result.show_seconds, 0.2);
+    }
+    fs::remove_all(dir);
+  }
 }
 
 TEST(Capture, ARowsFirstSoundAndTheFirstFrameShowingItAreWithinOneFrame) {

@@ -26,3 +26,6 @@ endif()
 # The capture tests run the capture's core in-process and the tool as a program.
 target_link_libraries(tools_tests PRIVATE vk_capture)
 add_dependencies(tools_tests vorlakine-capture)
+
+# The modrender tests run its renderer in-process and the tool as a program.
+add_dependencies(tools_tests modrender)

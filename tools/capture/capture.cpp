@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fx2d/paint_table.h"
 #include "music/music.h"
@@ -92,6 +94,44 @@ class CaptureHost final : public runtime::VirtualHost {
   int64_t pending_base_ = 0;  // absolute audio frame of pending_[0]
 };
 
+// Watches the song for the end of its progress: the first row start that comes back to an
+// order and row already played by leaving a pattern, or that stops the tick counter (speed
+// 0 holds that row for ever). The show's positions then never reach its end.
+struct ProgressWatch {
+  std::vector<bool> seen = std::vector<bool>(music::ROW_TIME_COUNT, false);
+  int64_t stop_frame = -1;  // the music frame where progress ended, once found
+  music::RowStart row{};
+  bool stalled = false;  // speed 0 (else: a revisit)
+
+  static void observe(const music::RowStart& start, void* context) {
+    auto* w = static_cast<ProgressWatch*>(context);
+    if (w->stop_frame >= 0) return;
+    const std::size_t idx = std::size_t(start.order) * 64 + std::size_t(start.row);
+    if (idx >= w->seen.size()) return;
+    if (w->seen[idx] && start.order_advanced) {
+      w->stop_frame = start.frame;
+      w->row = start;
+      return;
+    }
+    w->seen[idx] = true;
+    if (start.speed == 0) {
+      w->stop_frame = start.frame;
+      w->row = start;
+      w->stalled = true;
+    }
+  }
+
+  std::string reason() const {
+    const std::string where = "order " + std::to_string(row.order) + " row " + std::to_string(row.row);
+    return "the song stops making progress before the show's end (position " +
+           std::to_string(runtime::LAST_POSITION) + "): " + where +
+           (stalled ? " stops the tick counter (speed 0 holds it for ever)" : " returns to a row already played");
+  }
+};
+
+// Frames rendered past the moment progress ended, so the last row heard shows in them.
+inline constexpr int64_t STALL_GRACE_AUDIO_FRAMES = MUSIC_RATE;
+
 // Start-up state is big (pictures, module image, work buffers): static, like the programs'.
 runtime::ShowData show_data;
 runtime::Show show;
@@ -110,14 +150,21 @@ Result run_capture(const Options& options, Sink& sink) {
     result.error = runtime::load_failure_line(loaded);
     return result;
   }
+  if (!sink.start(result.error)) return result;
 
   auto host = std::make_unique<CaptureHost>(options, sink);
   runtime::FrameLoopState state;
+  ProgressWatch watch;
+  music::music_set_row_observer(&ProgressWatch::observe, &watch);
   music::music_frame_sync(*host);
 
   bool running = true;
   while (running && !host->past_range && !host->failed) {
     const int64_t n = host->frame_index;
+    if (watch.stop_frame >= 0 && audio_frame_of(n, options.fps) >= watch.stop_frame + STALL_GRACE_AUDIO_FRAMES) {
+      result.song_stalled = true;
+      break;
+    }
     host->advance_to(uint32_t(n * 1000 / options.fps));
     running = runtime::run_frame(*host, show, state);
     if (host->in_range)
@@ -137,9 +184,13 @@ Result run_capture(const Options& options, Sink& sink) {
     while (host->audio_available_until() < until) host->advance_to(t += 10);
     host->flush_audio(until);
   }
+  music::music_set_row_observer(nullptr, nullptr);
   result.audio_frames_written = host->audio_frames_written;
-  result.ok = !host->failed;
-  if (host->failed) result.error = "writing the output failed";
+  result.ok = !host->failed && !result.song_stalled;
+  if (host->failed)
+    result.error = "writing the output failed";
+  else if (result.song_stalled)
+    result.error = watch.reason();
   return result;
 }
 

@@ -29,6 +29,9 @@ struct Options {
 class Sink {
  public:
   virtual ~Sink() = default;
+  // Called once the show's data has loaded, before the first frame: the time to create the
+  // outputs, so nothing is touched for a capture that cannot start. False (with why) ends it.
+  virtual bool start(std::string& /*error*/) { return true; }
   // A frame as shown, with the song position it shows and its index among written frames.
   virtual bool frame(common::ConstFrameBuffer frame, int32_t position, int64_t index) = 0;
   // Stereo 16-bit sound that plays during the frames written so far; count is in frames.
@@ -38,6 +41,10 @@ class Sink {
 struct Result {
   bool ok = false;
   std::string error;
+  // The song stopped making progress before the show's end (it came back to a row it had
+  // played, or reached a row that stops the tick counter): the capture ends there, a second
+  // after that moment is heard, with ok false and the reason in error.
+  bool song_stalled = false;
   int64_t frames_rendered = 0;
   int64_t frames_written = 0;
   int64_t audio_frames_written = 0;
@@ -45,7 +52,7 @@ struct Result {
 };
 
 // Plays the show from its first note and feeds the sink the frames whose positions lie in
-// the range, with exactly the sound that belongs to them (fps must divide nothing: frame n
+// the range (the sink's start() first, once the data has loaded), with exactly the sound that belongs to them (fps must divide nothing: frame n
 // covers audio frames floor(n * 44100 / fps) up to floor((n + 1) * 44100 / fps)).
 Result run_capture(const Options& options, Sink& sink);
 

@@ -2,6 +2,7 @@
 // to a video through ffmpeg. See --help.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "capture.h"
 #include "music/music.h"
 #include "outputs.h"
+#include "runtime/frame_loop.h"
 
 namespace {
 
@@ -57,27 +59,38 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The name's extension with its dot (".avi"), or "" (a leading dot is a hidden name).
+std::string extension_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && dot > start && dot + 1 < path.size() ? path.substr(dot) : "";
+}
+
 std::string stem_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.find_last_of('.');
   return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
 }
 
-// Everything a capture writes, behind the sink the core feeds.
+// Everything a capture writes, behind the sink the core feeds. Each file is written under a
+// temporary name and renamed once complete; a capture that fails removes its temporaries.
 class ToolSink final : public capture::Sink {
  public:
   ToolSink(const capture::Options& o, std::string still_prefix) : options_(o), still_prefix_(std::move(still_prefix)) {
     stills_done_.assign(o.stills.size(), false);
   }
+  ~ToolSink() override { remove_temporaries(); }
 
-  bool open(std::string& error) {
+  bool start(std::string& error) override {
     const std::string& f = options_.format;
     if (f == "png") {
       if (!is_directory(options_.output) && mkdir(options_.output.c_str(), 0777) != 0) {
-        error = "cannot create the folder " + options_.output;
+        error = "cannot create the folder " + options_.output + ": " + std::strerror(errno);
         return false;
       }
-      return wav_.open(options_.output + "/audio.wav", error);
+      audio_tmp_ = options_.output + "/audio.wav.part";
+      return wav_.open(audio_tmp_, error);
     }
     if (f == "mp4" || f == "webm") {
       if (!capture::program_on_path("ffmpeg")) {
@@ -128,49 +141,88 @@ class ToolSink final : public capture::Sink {
       }
       return true;
     }
-    if (options_.format == "mp4" || options_.format == "webm")
-      return encoder_.write(frame.data(), common::FRAME_BYTES);  // the frame as it is: no copy, no conversion
+    if (options_.format == "mp4" || options_.format == "webm") {
+      if (encoder_.write(frame.data(), common::FRAME_BYTES)) return true;  // the frame as it is: no copy, no conversion
+      std::fprintf(stderr, "\nvorlakine-capture: ffmpeg stopped taking frames\n");
+      return false;
+    }
     return true;
   }
 
   bool audio(const int16_t* samples, int count) override {
     if (options_.format == "null") return true;
-    return wav_.write(samples, count);
+    if (wav_.write(samples, count)) return true;
+    std::fprintf(stderr, "\nvorlakine-capture: %s\n", wav_.error().c_str());
+    return false;
+  }
+
+  // Positions asked for with --still that no frame reached.
+  std::vector<int32_t> missing_stills() const {
+    std::vector<int32_t> missing;
+    for (std::size_t i = 0; i < options_.stills.size(); ++i)
+      if (!stills_done_[i]) missing.push_back(options_.stills[i]);
+    return missing;
   }
 
   bool finish(std::string& error) {
     if (!wav_.close()) {
-      error = "writing the sound failed";
+      error = wav_.error();
       return false;
+    }
+    if (options_.format == "png") {
+      if (std::rename(audio_tmp_.c_str(), (options_.output + "/audio.wav").c_str()) != 0) {
+        error = "cannot rename " + audio_tmp_ + " to audio.wav: " + std::strerror(errno);
+        return false;
+      }
+      audio_tmp_.clear();
+      return true;
     }
     if (options_.format != "mp4" && options_.format != "webm") return true;
     if (!encoder_.finish()) {
       error = "ffmpeg failed encoding the frames";
       return false;
     }
+    // The muxed file too is written under a temporary name (with the container named, as
+    // the name no longer says it) and renamed once ffmpeg has succeeded.
+    muxed_tmp_ = options_.output + ".part";
     std::vector<std::string> mux = {"ffmpeg", "-y", "-loglevel", "error", "-i", video_tmp_, "-i", audio_tmp_,
                                     "-c:v", "copy"};
     if (options_.format == "mp4")
-      mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
+      mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
     else
-      mux.insert(mux.end(), {"-c:a", "libopus", "-b:a", "160k"});
-    mux.push_back(options_.output);
-    const bool ok = capture::run_program(mux);
-    std::remove(video_tmp_.c_str());
-    std::remove(audio_tmp_.c_str());
-    if (!ok) error = "ffmpeg failed writing " + options_.output;
-    return ok;
+      mux.insert(mux.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"});
+    mux.push_back(muxed_tmp_);
+    if (!capture::run_program(mux)) {
+      error = "ffmpeg failed writing " + muxed_tmp_;
+      return false;
+    }
+    if (std::rename(muxed_tmp_.c_str(), options_.output.c_str()) != 0) {
+      error = "cannot rename " + muxed_tmp_ + " to " + options_.output + ": " + std::strerror(errno);
+      return false;
+    }
+    muxed_tmp_.clear();
+    remove_temporaries();
+    return true;
   }
 
   int32_t last_position = 0;
 
  private:
+  void remove_temporaries() {
+    wav_.close();
+    encoder_.finish();
+    for (std::string* t : {&video_tmp_, &audio_tmp_, &muxed_tmp_}) {
+      if (!t->empty()) std::remove(t->c_str());
+      t->clear();
+    }
+  }
+
   const capture::Options& options_;
   std::string still_prefix_;
   std::vector<bool> stills_done_;
   capture::WavWriter wav_;
   capture::EncoderProcess encoder_;
-  std::string video_tmp_, audio_tmp_;
+  std::string video_tmp_, audio_tmp_, muxed_tmp_;
 };
 
 // Shows progress on standard error a few times a second.
@@ -191,6 +243,7 @@ class ProgressSink final : public capture::Sink {
     return inner_.frame(frame, position, index);
   }
   bool audio(const int16_t* samples, int count) override { return inner_.audio(samples, count); }
+  bool start(std::string& error) override { return inner_.start(error); }
 
   void done(int32_t position) {
     if (show_) {
@@ -277,7 +330,14 @@ int main(int argc, char** argv) {
       o.format = "mp4";
     else if (ends_with(o.output, ".webm"))
       o.format = "webm";
-    else
+    else if (!is_directory(o.output) && !extension_of(o.output).empty()) {
+      // "x.avi" or "x.mkv" is meant as a video of a type we do not write, not as a folder.
+      std::fprintf(stderr,
+                   "vorlakine-capture: cannot tell what to write from the name %s: videos are .mp4 or .webm; for PNG "
+                   "frames name a folder (--format png makes a folder of any name)\n",
+                   o.output.c_str());
+      return 2;
+    } else
       o.format = "png";
   }
   if (o.format != "mp4" && o.format != "webm" && o.format != "png" && o.format != "null") {
@@ -288,6 +348,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlakine-capture: --output is needed for %s (see --help)\n", o.format.c_str());
     return 2;
   }
+  if (!o.stills.empty() && o.output.empty()) {
+    std::fprintf(stderr, "vorlakine-capture: --still needs --output: the stills are written beside it (see --help)\n");
+    return 2;
+  }
+  if ((o.format == "mp4" || o.format == "webm") && is_directory(o.output)) {
+    std::fprintf(stderr, "vorlakine-capture: %s is a folder, not a video file name\n", o.output.c_str());
+    return 2;
+  }
+  // Positions: the show plays 0 to LAST_POSITION; rows are 0 to 63.
+  if (o.start_position > o.end_position) {
+    std::fprintf(stderr, "vorlakine-capture: --start %d comes after --end %d\n", o.start_position, o.end_position);
+    return 2;
+  }
+  if (o.start_position > runtime::LAST_POSITION) {
+    std::fprintf(stderr, "vorlakine-capture: --start %d is past the show's end (position %d)\n", o.start_position,
+                 runtime::LAST_POSITION);
+    return 2;
+  }
+  for (const int32_t still : o.stills) {
+    if (still > runtime::LAST_POSITION) {
+      std::fprintf(stderr, "vorlakine-capture: --still %d is past the show's end (position %d)\n", still,
+                   runtime::LAST_POSITION);
+      return 2;
+    }
+    if (still > o.end_position) {
+      std::fprintf(stderr, "vorlakine-capture: --still %d is past --end %d, where the capture stops\n", still,
+                   o.end_position);
+      return 2;
+    }
+  }
   if (!is_directory(o.data_dir)) {
     std::fprintf(stderr, "vorlakine-capture: no data folder '%s' (build the project: it generates data/ next to the programs; or pass --data DIR)\n",
                  o.data_dir.c_str());
@@ -297,15 +387,12 @@ int main(int argc, char** argv) {
   std::string still_prefix;
   if (o.format == "png")
     still_prefix = o.output + "/";
+  else if (!o.output.empty() && is_directory(o.output))
+    still_prefix = o.output + "/";  // --format null -o FOLDER: the stills go into it
   else if (!o.output.empty())
     still_prefix = stem_of(o.output) + "-";
 
   ToolSink sink(o, still_prefix);
-  std::string error;
-  if (!sink.open(error)) {
-    std::fprintf(stderr, "vorlakine-capture: %s\n", error.c_str());
-    return 1;
-  }
   ProgressSink progress(sink, o.progress, o.fps);
   const auto wall_start = std::chrono::steady_clock::now();
   const capture::Result r = capture::run_capture(o, progress);
@@ -314,14 +401,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlakine-capture: %s\n", r.error.c_str());
     return 1;
   }
+  if (r.frames_written == 0 && o.format != "null") {
+    std::fprintf(stderr, "vorlakine-capture: no frame of the show shows a position from %d to %d: nothing written\n",
+                 o.start_position, o.end_position);
+    return 1;
+  }
+  if (const std::vector<int32_t> missing = sink.missing_stills(); !missing.empty()) {
+    std::fprintf(stderr, "vorlakine-capture: no frame showed position %d or later: no still of it\n", missing.front());
+    return 1;
+  }
+  std::string error;
   if (!sink.finish(error)) {
     std::fprintf(stderr, "vorlakine-capture: %s\n", error.c_str());
     return 1;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  if (o.progress)
-    std::fprintf(stderr, "%lld frames written (%lld rendered), %.2f s of sound, %.1f s of show in %.1f s (%.1fx real time)\n",
-                 static_cast<long long>(r.frames_written), static_cast<long long>(r.frames_rendered),
-                 double(r.audio_frames_written) / music::MUSIC_RATE, r.show_seconds, wall, wall > 0 ? r.show_seconds / wall : 0.0);
+  if (o.progress) {
+    if (o.format == "null")
+      std::fprintf(stderr, "%lld frames rendered (nothing written but stills), %.1f s of show in %.1f s (%.1fx real time)\n",
+                   static_cast<long long>(r.frames_rendered), r.show_seconds, wall,
+                   wall > 0 ? r.show_seconds / wall : 0.0);
+    else
+      std::fprintf(stderr, "%lld frames written (%lld rendered), %.2f s of sound, %.1f s of show in %.1f s (%.1fx real time)\n",
+                   static_cast<long long>(r.frames_written), static_cast<long long>(r.frames_rendered),
+                   double(r.audio_frames_written) / music::MUSIC_RATE, r.show_seconds, wall,
+                   wall > 0 ? r.show_seconds / wall : 0.0);
+  }
   return 0;
 }

@@ -11,8 +11,9 @@
 
 namespace capture {
 
-// Writes a frame as an 8-bit RGB PNG, each pixel repeated `scale` times across and down.
-// Fast compression: the capture writes thousands of these.
+// Writes a frame as an 8-bit RGB PNG, each pixel repeated `scale` times across and down,
+// under the name PATH.part renamed to PATH once complete. Fast compression: the capture
+// writes thousands of these. An error names the file and gives the system's reason.
 bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error);
 
 // RGB565 to 8-bit channels the way a display widens them (top bits repeated below).
@@ -25,6 +26,9 @@ constexpr Rgb8 rgb565_to_rgb8(uint16_t p) {
 }
 static_assert(rgb565_to_rgb8(0xFFFF).r == 255 && rgb565_to_rgb8(0xFFFF).g == 255 && rgb565_to_rgb8(0).b == 0);
 
+// The most frames a 16-bit stereo WAV file's 32-bit size fields can describe (6.7 hours).
+inline constexpr uint64_t WAV_MAX_FRAMES = (uint64_t{0xFFFFFFFF} - 36) / 4;
+
 // A 16-bit stereo 44100 Hz WAV written as it comes; the sizes are filled in by close().
 class WavWriter {
  public:
@@ -32,10 +36,14 @@ class WavWriter {
   bool open(const std::string& path, std::string& error);
   bool write(const int16_t* samples, int frames);
   bool close();
+  // Why the last write or close failed: the file and the system's reason.
+  const std::string& error() const { return error_; }
 
  private:
   std::FILE* file_ = nullptr;
   uint64_t frames_ = 0;
+  std::string path_;
+  std::string error_;
 };
 
 // An encoder started with an argument vector (no shell), fed through its standard input.

@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -16,9 +17,12 @@ extern char** environ;
 namespace capture {
 
 bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  // Written under a temporary name and renamed once complete: a picture by that name is
+  // never half-written.
+  const std::string temp = path + ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {
-    error = "cannot write " + path;
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -26,11 +30,14 @@ bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, in
   // One scaled row, built before setjmp so nothing with a destructor lives across it.
   std::vector<uint8_t> row(std::size_t(common::FRAME_WIDTH) * std::size_t(scale) * 3);
   if (!png || !info || setjmp(png_jmpbuf(png))) {
+    const int saved = errno;
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    error = "libpng failed writing " + path;
+    std::remove(temp.c_str());
+    error = "cannot write " + path + ": " + (saved != 0 ? std::strerror(saved) : "libpng failed");
     return false;
   }
+  errno = 0;
   png_init_io(png, f);
   png_set_IHDR(png, info, png_uint_32(common::FRAME_WIDTH * scale), png_uint_32(common::FRAME_HEIGHT * scale), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -50,9 +57,19 @@ bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, in
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  const bool closed = std::fclose(f) == 0;
-  if (!closed) error = "cannot write " + path;
-  return closed;
+  const bool flushed = std::fflush(f) == 0;
+  const int saved = errno;
+  if (std::fclose(f) != 0 || !flushed) {
+    error = "cannot write " + path + ": " + std::strerror(flushed ? errno : saved);
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -77,9 +94,10 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::open(const std::string& path, std::string& error) {
+  path_ = path;
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    error = "cannot write " + path;
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   uint8_t header[44] = {};
@@ -93,7 +111,9 @@ bool WavWriter::open(const std::string& path, std::string& error) {
   put_u16(header + 32, music::MUSIC_FRAME_BYTES);
   put_u16(header + 34, 16);
   std::memcpy(header + 36, "data", 4);
-  return std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+  if (std::fwrite(header, 1, sizeof header, file_) == sizeof header) return true;
+  error = "cannot write " + path + ": " + std::strerror(errno);
+  return false;
 }
 
 bool WavWriter::write(const int16_t* samples, int frames) {
@@ -103,7 +123,10 @@ bool WavWriter::write(const int16_t* samples, int frames) {
   while (done < frames) {
     const int n = std::min(frames - done, int(sizeof buffer / 4));
     for (int i = 0; i < n * 2; ++i) put_u16(buffer + 2 * i, uint16_t(samples[2 * done + i]));  // little-endian on any host
-    if (std::fwrite(buffer, 4, std::size_t(n), file_) != std::size_t(n)) return false;
+    if (std::fwrite(buffer, 4, std::size_t(n), file_) != std::size_t(n)) {
+      error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+      return false;
+    }
     done += n;
   }
   frames_ += uint64_t(frames);
@@ -111,17 +134,25 @@ bool WavWriter::write(const int16_t* samples, int frames) {
 }
 
 bool WavWriter::close() {
-  if (!file_) return true;
+  if (!file_) return error_.empty();
+  if (frames_ > WAV_MAX_FRAMES) {
+    std::fclose(file_);
+    file_ = nullptr;
+    error_ = path_ + ": more sound than a WAV file can hold";
+    return false;
+  }
   const uint32_t data_bytes = uint32_t(frames_ * 4);
   uint8_t v[4];
   bool ok = std::fseek(file_, 4, SEEK_SET) == 0;
   put_u32(v, 36 + data_bytes);
   ok = ok && std::fwrite(v, 1, 4, file_) == 4 && std::fseek(file_, 40, SEEK_SET) == 0;
   put_u32(v, data_bytes);
-  ok = ok && std::fwrite(v, 1, 4, file_) == 4;
+  ok = ok && std::fwrite(v, 1, 4, file_) == 4 && std::fflush(file_) == 0;
+  const int saved = errno;
   ok = (std::fclose(file_) == 0) && ok;
   file_ = nullptr;
-  return ok;
+  if (!ok && error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(saved != 0 ? saved : errno);
+  return ok && error_.empty();
 }
 
 EncoderProcess::~EncoderProcess() {

@@ -9,19 +9,25 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/data_file.h"
 #include "music/music.h"
 #include "render.h"
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: modrender [options] FILE.mod\n"
+    "usage: modrender [options] [--] FILE.mod\n"
     "Renders a 31-sample tracker module at 44100 Hz, 16-bit stereo, with the show's own player.\n"
-    "  -o FILE.wav    write the sound to a WAV file\n"
-    "  --seconds N    stop after N seconds (default: at the end of the song's first pass,\n"
-    "                 at most 30 minutes)\n"
+    "  -o FILE.wav    write the sound to a WAV file (written under a temporary name and\n"
+    "                 renamed when complete; never the module itself)\n"
+    "  --seconds N    stop after N seconds, N a decimal number from 0 to 24347 (the most a\n"
+    "                 WAV file holds). Default: at the end of the song's first pass, where it\n"
+    "                 returns to a row already played or reaches a row that stops the tick\n"
+    "                 counter (speed 0), at most 30 minutes; which one ended it is said on\n"
+    "                 standard error\n"
     "  --rows         print one line per row start to standard output:\n"
     "                 order row pattern frame speed tempo first\n"
     "  --help         show this text\n";
@@ -37,29 +43,42 @@ struct Options {
   bool rows = false;
 };
 
-// Returns 0 to go on, or the exit status.
+// The largest file taken as a module: a 31-sample module holds at most 128 patterns of 32
+// channels (1 MiB) and 31 samples of 128 KiB (4 MB); anything larger is not one.
+constexpr std::size_t MODULE_FILE_MAX_BYTES = std::size_t{8} << 20;
+
+// Returns 0 to go on, -1 after --help, or the exit status.
 int parse(int argc, char** argv, Options& o) {
+  bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    if (!options_done && (a == "--help" || a == "-h")) {
       std::fputs(USAGE, stdout);
       return -1;
     }
-    if (a == "--rows") {
+    if (!options_done && a == "--") {
+      options_done = true;
+    } else if (!options_done && a == "--rows") {
       o.rows = true;
-    } else if ((a == "-o" || a == "--seconds") && i + 1 < argc) {
+    } else if (!options_done && (a == "-o" || a == "--seconds")) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "modrender: %s needs a value: %s\n", a.c_str(),
+                     a == "-o" ? "the WAV file to write" : "a number of seconds from 0 to 24347");
+        return 2;
+      }
       const char* v = argv[++i];
       if (a == "-o") {
         o.output = v;
-      } else {
-        char* end = nullptr;
-        o.seconds = std::strtod(v, &end);
-        if (end == v || *end != 0 || !(o.seconds >= 0.0)) {
-          std::fprintf(stderr, "modrender: --seconds wants a number of seconds, not '%s'\n", v);
+        if (o.output.empty()) {
+          std::fprintf(stderr, "modrender: -o needs a file name\n");
           return 2;
         }
+      } else if (!modrender::parse_seconds(v, o.seconds)) {
+        std::fprintf(stderr, "modrender: --seconds takes a decimal number of seconds from 0 to %lld, not '%s'\n",
+                     static_cast<long long>(modrender::MAX_SECONDS), v);
+        return 2;
       }
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (!options_done && !a.empty() && a[0] == '-') {
       std::fprintf(stderr, "modrender: unknown option '%s'\n%s", a.c_str(), USAGE);
       return 2;
     } else if (o.input.empty()) {
@@ -76,18 +95,82 @@ int parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::array<uint8_t, 65536> chunk;
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(got));
-  }
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
+// Whether two paths name the same file (the second need not exist).
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+// The WAV output, written under a temporary name beside the file asked for and renamed to
+// it only once complete: a failed render leaves no file and does not touch one already there.
+class WavOutput {
+ public:
+  ~WavOutput() { abandon(); }
+
+  // Checks the name and creates the temporary file. Returns "" or why not.
+  std::string open(const std::string& path) {
+    path_ = path;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + " is a folder";
+    temp_ = path + ".XXXXXX";
+    const int fd = mkstemp(temp_.data());
+    if (fd < 0) {
+      const std::string reason = std::strerror(errno);
+      temp_.clear();
+      return "cannot write " + path + ": " + reason;
+    }
+    // mkstemp makes the file private; the WAV gets the mode a newly created file would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      close(fd);
+      return fail("cannot write " + temp_);
+    }
+    const auto header = modrender::wav_header(0, modrender::RATE);
+    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return fail("cannot write " + temp_);
+    return "";
+  }
+
+  // Returns "" or why the write failed.
+  std::string write(const int16_t* frames, std::size_t count) {
+    if (std::fwrite(frames, 4, count, file_) != count) return fail("cannot write " + temp_);
+    return "";
+  }
+
+  // Fills in the sizes, closes and renames. Returns "" or why not (the temporary is gone).
+  std::string finish(int64_t frames) {
+    const auto header = modrender::wav_header(uint32_t(frames), modrender::RATE);
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+        std::fflush(file_) != 0)
+      return fail("cannot write " + temp_);
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0) return fail("cannot write " + temp_);
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) return fail("cannot rename " + temp_ + " to " + path_);
+    temp_.clear();
+    return "";
+  }
+
+  // Removes the temporary file, if any.
+  void abandon() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_.empty()) std::remove(temp_.c_str());
+    temp_.clear();
+  }
+
+ private:
+  std::string fail(const std::string& what) {
+    const std::string reason = std::strerror(errno);
+    abandon();
+    return what + ": " + reason;
+  }
+
+  std::string path_, temp_;
+  std::FILE* file_ = nullptr;
+};
 
 }  // namespace
 
@@ -96,8 +179,12 @@ int main(int argc, char** argv) {
   if (const int status = parse(argc, argv, o); status != 0) return status < 0 ? 0 : status;
 
   std::vector<uint8_t> image;
-  if (!read_file(o.input, image)) {
-    std::fprintf(stderr, "modrender: cannot read %s: %s\n", o.input.c_str(), std::strerror(errno));
+  if (const std::string reason = common::read_data_file(o.input, MODULE_FILE_MAX_BYTES, image); !reason.empty()) {
+    std::fprintf(stderr, "modrender: %s %s\n", o.input.c_str(), reason.c_str());
+    return 1;
+  }
+  if (!o.output.empty() && (o.output == o.input || same_file(o.output, o.input))) {
+    std::fprintf(stderr, "modrender: the output %s is the module itself; name another file\n", o.output.c_str());
     return 1;
   }
   music::music_open_virtual(modrender::RATE);
@@ -108,20 +195,18 @@ int main(int argc, char** argv) {
   }
   music::music_start_core(50);
 
-  FILE* wav = nullptr;
+  WavOutput wav;
   if (!o.output.empty()) {
-    wav = std::fopen(o.output.c_str(), "wb");
-    if (wav == nullptr) {
-      std::fprintf(stderr, "modrender: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
+    if (const std::string error = wav.open(o.output); !error.empty()) {
+      std::fprintf(stderr, "modrender: %s\n", error.c_str());
       return 1;
     }
-    const auto header = modrender::wav_header(0, modrender::RATE);
-    std::fwrite(header.data(), 1, header.size(), wav);
   }
 
   const bool to_song_end = o.seconds < 0.0;
   const double seconds = to_song_end ? double(DEFAULT_LIMIT_SECONDS) : o.seconds;
   modrender::Renderer renderer;
+  // At most MAX_SECONDS (checked when parsed): the product fits, and the WAV can hold it.
   renderer.start(int64_t(seconds * modrender::RATE), to_song_end);
   if (o.rows) std::puts("# order row pattern frame speed tempo first");
 
@@ -130,12 +215,12 @@ int main(int argc, char** argv) {
   const bool progress_in_place = isatty(STDERR_FILENO) != 0;
   auto next_progress = std::chrono::steady_clock::now() + PROGRESS_EVERY;
   bool progress_shown = false;
-  bool write_failed = false;
+  std::string write_error;
   int got = 0;
   while ((got = renderer.next(buffer)) > 0) {
-    if (wav != nullptr && std::fwrite(buffer.data(), 4, std::size_t(got), wav) != std::size_t(got)) {
-      write_failed = true;
-      break;
+    if (!o.output.empty()) {
+      write_error = wav.write(buffer.data(), std::size_t(got));
+      if (!write_error.empty()) break;
     }
     if (o.rows) {
       for (; printed < renderer.rows().size(); ++printed) {
@@ -151,17 +236,44 @@ int main(int argc, char** argv) {
     }
   }
   if (progress_shown && progress_in_place) std::fputc('\n', stderr);
+  if (!write_error.empty()) {
+    std::fprintf(stderr, "modrender: %s\n", write_error.c_str());
+    return 1;
+  }
   if (o.rows) {
+    for (; printed < renderer.rows().size(); ++printed) {
+      std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
+    }
+    const char* stopped_by = renderer.stopped_by() == modrender::Stop::song_end      ? "song_end"
+                             : renderer.stopped_by() == modrender::Stop::stalled_row ? "stalled_row"
+                                                                                     : "limit";
     std::printf("# end frames=%lld seconds=%.3f rows=%zu revisits=%d stopped_by=%s\n",
                 static_cast<long long>(renderer.frames()), double(renderer.frames()) / modrender::RATE,
-                renderer.rows().size(), renderer.revisits(),
-                renderer.stopped_by() == modrender::Stop::song_end ? "song_end" : "limit");
+                renderer.rows().size(), renderer.revisits(), stopped_by);
   }
-  if (wav != nullptr) {
-    const auto header = modrender::wav_header(uint32_t(renderer.frames()), modrender::RATE);
-    if (write_failed || std::fseek(wav, 0, SEEK_SET) != 0 ||
-        std::fwrite(header.data(), 1, header.size(), wav) != header.size() || std::fclose(wav) != 0) {
-      std::fprintf(stderr, "modrender: cannot write %s\n", o.output.c_str());
+  if (to_song_end) {
+    const music::RowStart& end = renderer.end_row();
+    const double at = double(renderer.frames()) / modrender::RATE;
+    switch (renderer.stopped_by()) {
+      case modrender::Stop::song_end:
+        std::fprintf(stderr, "modrender: first pass ended at %.3f s: order %d row %d returns to a row already played\n",
+                     at, end.order, end.row);
+        break;
+      case modrender::Stop::stalled_row:
+        std::fprintf(stderr,
+                     "modrender: first pass ended at %.3f s: order %d row %d stops the tick counter (speed 0 holds "
+                     "it for ever)\n",
+                     at, end.order, end.row);
+        break;
+      case modrender::Stop::limit:
+        std::fprintf(stderr, "modrender: stopped at the %lld-minute limit before the first pass ended\n",
+                     static_cast<long long>(DEFAULT_LIMIT_SECONDS / 60));
+        break;
+    }
+  }
+  if (!o.output.empty()) {
+    if (const std::string error = wav.finish(renderer.frames()); !error.empty()) {
+      std::fprintf(stderr, "modrender: %s\n", error.c_str());
       return 1;
     }
   }

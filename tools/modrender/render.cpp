@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace modrender {
@@ -13,6 +14,8 @@ void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
   frames_ = 0;
   end_frame_ = -1;
   stop_ = Stop::limit;
+  pending_stop_ = Stop::limit;
+  end_row_ = music::RowStart{};
   rows_.clear();
   std::fill(seen_.begin(), seen_.end(), false);
   revisits_ = 0;
@@ -26,11 +29,20 @@ void Renderer::observe(const music::RowStart& start, void* context) {
   const bool first = !self->seen_[idx];
   if (!first && start.order_advanced && self->stop_at_song_end_) {
     self->end_frame_ = start.frame;
+    self->pending_stop_ = Stop::song_end;
+    self->end_row_ = start;
     return;
   }
   self->seen_[idx] = true;
   if (!first) ++self->revisits_;
   self->rows_.push_back(RowLine{start, first});
+  // Speed 0 once the row's first tick ran: the replayer holds this row for ever, so the
+  // song's first pass ends where it starts.
+  if (start.speed == 0 && self->stop_at_song_end_) {
+    self->end_frame_ = start.frame;
+    self->pending_stop_ = Stop::stalled_row;
+    self->end_row_ = start;
+  }
 }
 
 int Renderer::next(std::span<int16_t, CHUNK_FRAMES * 2> out) {
@@ -43,7 +55,7 @@ int Renderer::next(std::span<int16_t, CHUNK_FRAMES * 2> out) {
   int got = n;
   if (end_frame_ >= 0) {
     got = int(end_frame_ - frames_);
-    stop_ = Stop::song_end;
+    stop_ = pending_stop_;
   }
   frames_ += got;
   return got;
@@ -55,6 +67,21 @@ std::string row_text(const RowLine& line) {
   std::snprintf(text, sizeof text, "%d %d %d %lld %d %d %d", s.order, s.row, s.pattern,
                 static_cast<long long>(s.frame), s.speed, s.tempo, line.first_visit ? 1 : 0);
   return text;
+}
+
+bool parse_seconds(const char* text, double& seconds) {
+  const char* p = text;
+  bool digits = false;
+  while (*p >= '0' && *p <= '9') digits = (++p, true);
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') digits = (++p, true);
+  }
+  if (!digits || *p != '\0') return false;
+  const double v = std::strtod(text, nullptr);
+  if (!(v <= double(MAX_SECONDS))) return false;
+  seconds = v;
+  return true;
 }
 
 std::array<uint8_t, 44> wav_header(uint32_t frames, int rate) {

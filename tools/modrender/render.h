@@ -20,23 +20,31 @@ struct RowLine {
   bool first_visit;
 };
 
-// Why a render stopped.
-enum class Stop { song_end, limit };
+// Why a render stopped: the song came back to a row it had played (song_end), it reached
+// a row that stops the tick counter (stalled_row: speed 0 holds that row for ever), or the
+// frame limit came first.
+enum class Stop { song_end, stalled_row, limit };
+
+// The most frames a 16-bit stereo WAV file's 32-bit size fields can describe.
+inline constexpr int64_t WAV_MAX_FRAMES = (int64_t{0xFFFFFFFF} - 36) / 4;
 
 // Renders a loaded module chunk by chunk. Call start() after music_load succeeded.
 class Renderer {
  public:
   // limit_frames: stop after this many frames; stop_at_song_end: stop where the song's first
-  // pass ends (the first row reached by leaving a pattern for an order and row already played).
+  // pass ends: at the first row reached by leaving a pattern for an order and row already
+  // played (not listed), or at a row that stops the tick counter (listed, not rendered).
   void start(int64_t limit_frames, bool stop_at_song_end);
 
   // Mixes the next chunk (at most CHUNK_FRAMES frames) into out, interleaved stereo s16, and
   // returns its frame count; 0 once the render is over. Row starts of the chunk are appended
-  // to rows(); a row that ends the first pass is not listed and ends the chunk at its frame.
+  // to rows(); a row that ends the first pass ends the chunk at its frame.
   int next(std::span<int16_t, CHUNK_FRAMES * 2> out);
 
   int64_t frames() const { return frames_; }
   Stop stopped_by() const { return stop_; }
+  // The row that ended the first pass (song_end or stalled_row).
+  const music::RowStart& end_row() const { return end_row_; }
   const std::vector<RowLine>& rows() const { return rows_; }
   int revisits() const { return revisits_; }
 
@@ -48,6 +56,8 @@ class Renderer {
   int64_t frames_ = 0;
   int64_t end_frame_ = -1;  // frame of the row that ends the first pass, once met
   Stop stop_ = Stop::limit;
+  Stop pending_stop_ = Stop::limit;  // why end_frame_ was set
+  music::RowStart end_row_{};
   std::vector<RowLine> rows_;
   std::vector<bool> seen_ = std::vector<bool>(music::ROW_TIME_COUNT, false);
   int revisits_ = 0;
@@ -56,7 +66,16 @@ class Renderer {
 // One listing line: "order row pattern frame speed tempo first".
 std::string row_text(const RowLine& line);
 
-// The 44-byte header of a 16-bit stereo PCM WAV file holding `frames` frames.
+// The 44-byte header of a 16-bit stereo PCM WAV file holding `frames` frames (at most
+// WAV_MAX_FRAMES).
 std::array<uint8_t, 44> wav_header(uint32_t frames, int rate);
+
+// Reads a --seconds value: plain decimal digits with an optional fraction ("90", "2.5"),
+// from 0 up to what a WAV file can hold. Nothing else (no sign, space, exponent, hex,
+// "inf" or "nan"). False if the text is not such a number.
+bool parse_seconds(const char* text, double& seconds);
+
+// The longest render --seconds may ask for: the whole seconds a WAV file can describe.
+inline constexpr int64_t MAX_SECONDS = WAV_MAX_FRAMES / RATE;  // 24347
 
 }  // namespace modrender

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds zlib and libpng for the browser build with emcc, from Debian's source packages:
+#   scripts/web-deps.sh PREFIX
+# leaves PREFIX/include (zlib.h, png.h, ...) and PREFIX/lib (libz.a, libpng.a).
+# emcc's own ports of the two would be downloaded from their upstream sites, which this
+# build does not reach, so the sources come from the Debian archive through a private apt
+# state (nothing of the host's apt state is touched) and are compiled here, once: a second
+# run with the same package list does nothing. Needs network on the first run.
+set -euo pipefail
+
+[[ $# -eq 1 ]] || { echo "usage: $0 PREFIX" >&2; exit 2; }
+prefix=$(realpath -m "$1")
+source_packages=(zlib libpng1.6)
+
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+mirror=${VK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+security_mirror=${VK_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+
+stamp="$prefix/.complete"
+work="$prefix.src"
+
+write_sources() {  # $1: with the security archive (1) or the main archive only (0)
+  rm -f "$work"/etc/sources.list.d/*
+  cat > "$work/etc/sources.list.d/debian.sources" <<EOF
+Types: deb-src
+URIs: $mirror
+Suites: $codename $codename-updates
+Components: main
+Signed-By: $keyring
+EOF
+  if [[ $1 == 1 ]]; then
+    cat >> "$work/etc/sources.list.d/debian.sources" <<EOF
+
+Types: deb-src
+URIs: $security_mirror
+Suites: $codename-security
+Components: main
+Signed-By: $keyring
+EOF
+  fi
+}
+
+apt_opts=(-q -o Dir::State="$work/state" -o Dir::State::status="$work/state/status"
+          -o Dir::Cache="$work/cache" -o Dir::Etc::SourceList=/dev/null
+          -o Dir::Etc::SourceParts="$work/etc/sources.list.d"
+          -o Dir::Etc::Preferences=/dev/null -o Dir::Etc::PreferencesParts="$work/etc/preferences.d"
+          -o APT::Sandbox::User=root -o Debug::NoLocking=true)
+
+if [[ -f "$stamp" && "$(head -n 1 "$stamp")" == "${source_packages[*]}" ]]; then
+  exit 0
+fi
+
+mkdir -p "$work"/{etc/sources.list.d,etc/preferences.d,state/lists/partial,cache/archives/partial,dl}
+: > "$work/state/status"
+write_sources 1
+apt-get "${apt_opts[@]}" update >/dev/null
+want=""
+for p in "${source_packages[@]}"; do
+  v=$(apt-cache "${apt_opts[@]}" showsrc --only-source "$p" | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+  [[ -n "$v" ]] || { echo "no source package $p in the archive" >&2; exit 1; }
+  want+="$p=$v "
+done
+
+# Download and unpack (without building) each package. The security archive does not always
+# carry every file of an update's source (an unchanged upstream tarball stays in the main
+# archive): then the main archive's version serves.
+rm -rf "$work/dl" "$prefix"
+mkdir -p "$work/dl"
+for p in "${source_packages[@]}"; do
+  if ! (cd "$work/dl" && apt-get "${apt_opts[@]}" source --only-source "$p" >/dev/null 2>&1); then
+    write_sources 0
+    apt-get "${apt_opts[@]}" update >/dev/null
+    (cd "$work/dl" && apt-get "${apt_opts[@]}" source --only-source "$p" >/dev/null)
+    write_sources 1
+    apt-get "${apt_opts[@]}" update >/dev/null
+  fi
+done
+
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+mkdir -p "$prefix/include" "$prefix/lib" "$work/obj"
+cflags=(-O2 -DNDEBUG)
+
+# zlib: the library's sources, no configure step needed for a static library.
+zdir=$(find "$work/dl" -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
+zsrc=(adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees
+      uncompr zutil)
+objs=()
+for f in "${zsrc[@]}"; do
+  emcc "${cflags[@]}" -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$zdir/$f.c" -o "$work/obj/z_$f.o"
+  objs+=("$work/obj/z_$f.o")
+done
+emar rcs "$prefix/lib/libz.a" "${objs[@]}"
+cp "$zdir/zlib.h" "$zdir/zconf.h" "$prefix/include/"
+
+# libpng: the library's sources with the configuration its release ships ready-made.
+pdir=$(find "$work/dl" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+cp "$pdir/scripts/pnglibconf.h.prebuilt" "$pdir/pnglibconf.h"
+psrc=(png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite
+      pngwtran pngwutil)
+objs=()
+for f in "${psrc[@]}"; do
+  emcc "${cflags[@]}" -I"$prefix/include" -DPNG_ARM_NEON_OPT=0 -c "$pdir/$f.c" -o "$work/obj/png_$f.o"
+  objs+=("$work/obj/png_$f.o")
+done
+emar rcs "$prefix/lib/libpng.a" "${objs[@]}"
+cp "$pdir/png.h" "$pdir/pngconf.h" "$pdir/pnglibconf.h" "$prefix/include/"
+
+printf '%s\n%s\n' "${source_packages[*]}" "$want" > "$stamp"
+rm -rf "$work"
+echo "web dependencies: ${want}built with emcc into $prefix"

@@ -1,0 +1,30 @@
+// The browser side of the music: the page's audio (a Web Audio processor that pulls 256-frame
+// runs of our mixing, stamped with the time they will be heard) or, where the page has no
+// sound, a silent device that mixes the same runs as real time passes.
+#pragma once
+
+#include <cstdint>
+
+namespace music {
+
+// Binds pt_driver to the mixer and runs init (rate), master volume 64 and the clock reset,
+// like music_open, and asks the page for its sound output at `rate`. Returns 1 when the page
+// plays the sound, 0 when the show runs on the silent device instead (no audio context, one
+// that did not start, or one at another rate).
+int music_open_web(int rate);
+
+// Computes the tick length and starts the sound output (or the silent device at `now_ms`).
+void music_start_web(int ticks_per_second, uint32_t now_ms);
+
+// The silent device's work up to `now_ms`: mixes every 256-frame run a sound device would
+// have asked for by then, into a buffer nobody hears. Does nothing while the page plays the
+// sound. Called once per frame, before the frame syncs with the music.
+void music_pump_silent(uint32_t now_ms);
+
+// Stops the sound output (the show has ended).
+void music_stop_web();
+
+// Whether the page's sound output plays the music (false: the silent device).
+bool music_web_audible();
+
+}  // namespace music

@@ -1,0 +1,224 @@
+// modrender: where the song's first pass ends and why, what --seconds takes, and the tool's
+// answers to careless command lines and hostile files (run as a program).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "music/module_builder.h"
+#include "music/music.h"
+#include "render.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using music_test::ModuleBuilder;
+using music_test::NO_NOTE;
+
+// Frames per row at the default speed 6 and tempo 125: 6 ticks of 882 frames.
+constexpr int64_t ROW_FRAMES = 6 * 882;
+
+struct Rendered {
+  modrender::Stop stop;
+  int64_t frames;
+  music::RowStart end_row;
+  std::size_t rows;
+};
+
+Rendered render(std::vector<uint8_t> image, int64_t limit_frames, bool to_song_end) {
+  music::music_reset_state();
+  music::music_open_virtual(modrender::RATE);
+  EXPECT_EQ(1, music::music_load(image.data(), image.size())) << music::music_error();
+  music::music_start_core(50);
+  modrender::Renderer r;
+  r.start(limit_frames, to_song_end);
+  std::array<int16_t, modrender::CHUNK_FRAMES * 2> buffer;
+  while (r.next(buffer) > 0) {
+  }
+  music::music_set_row_observer(nullptr, nullptr);
+  return {r.stopped_by(), r.frames(), r.end_row(), r.rows().size()};
+}
+
+TEST(ModRender, FirstPassEndsAtARevisitOrAtARowThatStopsTheTickCounter) {
+  struct Case {
+    const char* name;
+    ModuleBuilder module;
+    bool to_song_end;
+    modrender::Stop stop;
+    int64_t frames;
+    int32_t end_order, end_row;
+  };
+  ModuleBuilder two_orders;
+  two_orders.song({0, 1});
+  ModuleBuilder held;  // speed 0 on order 1 row 5: that row is held for ever
+  held.song({0, 1}).cell(1, 5, 2, 0, NO_NOTE, 0xF, 0x00);
+  ModuleBuilder held_at_once;
+  held_at_once.song({0}).cell(0, 0, 0, 0, NO_NOTE, 0xF, 0x00);
+  ModuleBuilder back;  // order 1 row 10 jumps back to order 0
+  back.song({0, 1}).cell(1, 10, 1, 0, NO_NOTE, 0xB, 0x00);
+  const int64_t limit = 600 * ROW_FRAMES;
+  const Case cases[] = {
+      {"song ends and restarts", two_orders, true, modrender::Stop::song_end, 128 * ROW_FRAMES, 0, 0},
+      {"held row", held, true, modrender::Stop::stalled_row, 69 * ROW_FRAMES, 1, 5},
+      {"held from the first row", held_at_once, true, modrender::Stop::stalled_row, 0, 0, 0},
+      {"jump back", back, true, modrender::Stop::song_end, 75 * ROW_FRAMES, 0, 0},
+      // With a length given, the held row is rendered for all of it (the replayer's rule).
+      {"held row, length given", held, false, modrender::Stop::limit, limit, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rendered r = render(c.module.build(), limit, c.to_song_end);
+    EXPECT_EQ(c.stop, r.stop);
+    EXPECT_EQ(c.frames, r.frames);
+    if (c.stop != modrender::Stop::limit) {
+      EXPECT_EQ(c.end_order, r.end_row.order);
+      EXPECT_EQ(c.end_row, r.end_row.row);
+    }
+  }
+}
+
+TEST(ModRender, SecondsArePlainDecimalNumbersUpToWhatAWavHolds) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"90", true, 90.0},     {"2.5", true, 2.5},     {"0", true, 0.0},      {".5", true, 0.5},
+      {"7.", true, 7.0},      {"24347", true, 24347}, {"24347.9", false, 0}, {"24348", false, 0},
+      {"0x10", false, 0},     {" 5", false, 0},       {"5 ", false, 0},      {"+5", false, 0},
+      {"-1", false, 0},       {"inf", false, 0},      {"nan", false, 0},     {"1e3", false, 0},
+      {"1e300", false, 0},    {"", false, 0},         {".", false, 0},       {"5s", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double seconds = -1.0;
+    EXPECT_EQ(c.ok, modrender::parse_seconds(c.text, seconds));
+    if (c.ok) EXPECT_EQ(c.seconds, seconds);
+  }
+  // The longest render's WAV sizes still fit their 32-bit fields.
+  EXPECT_LE(modrender::MAX_SECONDS * modrender::RATE, modrender::WAV_MAX_FRAMES);
+  EXPECT_GT((modrender::MAX_SECONDS + 1) * modrender::RATE, modrender::WAV_MAX_FRAMES);
+}
+
+// The tool as a program: exit status and standard error.
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+ToolRun run_modrender(const std::string& args) {
+  const fs::path err = fs::temp_directory_path() / ("modrender-err-" + std::to_string(getpid()));
+  const std::string cmd = "timeout 60 " + std::string(VK_BUILD_DIR) + "/modrender " + args + " >/dev/null 2>" + err.string();
+  const int status = std::system(cmd.c_str());
+  std::ifstream f(err);
+  ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(f), {})};
+  fs::remove(err);
+  return r;
+}
+
+class ModRenderProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("modrender-test-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ModuleBuilder b;
+    b.song({0}).cell(0, 2, 0, 0, NO_NOTE, 0xF, 0x00);  // held at row 2: a short first pass
+    write(mod(), b.build());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  static void write(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  static std::string read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  fs::path mod() const { return dir / "song.mod"; }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir;
+};
+
+TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  };
+  const std::string m = mod().string();
+  const Case cases[] = {
+      {m + " -o", 2, "-o needs a value"},
+      {m + " --seconds", 2, "--seconds needs a value"},
+      {m + " --seconds 0x10", 2, "--seconds takes a decimal number of seconds from 0 to 24347"},
+      {m + " --seconds ' 5'", 2, "--seconds takes"},
+      {m + " --seconds inf", 2, "--seconds takes"},
+      {m + " --seconds 1e15", 2, "--seconds takes"},
+      {m + " --seconds 24348", 2, "--seconds takes"},
+      {m + " --frobnicate", 2, "unknown option '--frobnicate'"},
+      {m + " -o " + m, 1, "is the module itself"},
+      {m + " -o " + dir.string(), 1, "is a folder"},
+      {"/dev/zero", 1, "/dev/zero is a device, not a file"},
+      {dir.string(), 1, "is a folder, not a file"},
+      {(dir / "missing.mod").string(), 1, "cannot be opened: No such file or directory"},
+      {m + " -o " + (dir / "no" / "such" / "folder.wav").string(), 1, "No such file or directory"},
+  };
+  const std::string module_bytes = read(mod());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = run_modrender(c.args);
+    EXPECT_EQ(c.status, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    // Nothing half-written: the folder holds the module, unchanged, and nothing else.
+    EXPECT_EQ(std::vector<std::string>{"song.mod"}, files());
+    EXPECT_EQ(module_bytes, read(mod()));
+  }
+}
+
+TEST_F(ModRenderProgram, FirstPassSaysWhatEndedItAndTheWavAppearsWhole) {
+  const fs::path wav = dir / "out.wav";
+  write(wav, {'o', 'l', 'd'});
+  ToolRun r = run_modrender(mod().string() + " -o " + wav.string());
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("order 0 row 2 stops the tick counter")) << r.err;
+  const std::string bytes = read(wav);
+  ASSERT_EQ(44 + 2 * ROW_FRAMES * 4, bytes.size());  // rows 0 and 1
+  EXPECT_EQ(0, bytes.compare(0, 4, "RIFF"));
+  EXPECT_EQ((std::vector<std::string>{"out.wav", "song.mod"}), files());  // no temporary left
+
+  // "--" ends the options: a module whose name starts with a dash.
+  fs::rename(mod(), dir / "-song.mod");
+  r = run_modrender("-o " + wav.string() + " -- " + (dir / "-song.mod").string());
+  EXPECT_EQ(0, r.status) << r.err;
+  // A song that comes back to its start says so.
+  ModuleBuilder b;
+  b.song({0});
+  write(dir / "loop.mod", b.build());
+  r = run_modrender((dir / "loop.mod").string());
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("order 0 row 0 returns to a row already played")) << r.err;
+}
+
+TEST_F(ModRenderProgram, AFifoInPlaceOfTheModuleIsRefusedAtOnce) {
+  const fs::path fifo = dir / "pipe.mod";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const ToolRun r = run_modrender(fifo.string());  // a blocking open would hang until the timeout (status 124)
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("is a pipe, not a file")) << r.err;
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // What one frame is drawn from: the song position being heard, the frame's tick count and
 // the times at which the rows the scenes time themselves by were heard. The frame loop takes
-// them once, right after the music sync and under the same hold of the audio lock; the
-// scenes and overlays below it never ask the music or the clock again. No SDL here.
+// them once a frame: the position and the heard rows in the music sync's one hold of the
+// audio lock, the tick count right after it. The scenes and overlays below it never ask the
+// music or the clock again. No SDL here.
 #pragma once
 
 #include <array>

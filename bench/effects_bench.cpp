@@ -38,7 +38,7 @@ void BM_FadeAndSparks(benchmark::State& state) {
   const std::vector<uint16_t> start = noise_frame(1);
   const std::vector<uint16_t> target = noise_frame(2);
   std::vector<uint16_t> work = start;
-  fx2d::sparks_reset();
+  fx2d::SparkField field;
   int32_t call = 0;
   for (auto _ : state) {
     // Refill now and then so the fade never runs out of work (30 steps reach any target).
@@ -47,7 +47,8 @@ void BM_FadeAndSparks(benchmark::State& state) {
       work = start;
       state.ResumeTiming();
     }
-    fx2d::fade_and_sparks(common::as_frame(work.data()), target.data(), fx2d::SPARK_COUNT, call % 64 == 0 ? 1 : 0);
+    fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), fx2d::SPARK_COUNT,
+                          call % 64 == 0 ? fx2d::SPARKS_MODE_RESPAWN : fx2d::SPARKS_MODE_FADE);
     benchmark::ClobberMemory();
   }
 }
@@ -68,14 +69,15 @@ std::vector<fx2d::PaintRect> synthetic_table() {
 // At 6400 ms records 0..801 have landed and 802..1823 fly at steps 1..511: 1022 visible.
 void BM_PaintRectsBusiest(benchmark::State& state) {
   fx3d::flight_tables_init();
-  std::vector<fx2d::PaintRect> rects = synthetic_table();
+  const std::vector<fx2d::PaintRect> rects = synthetic_table();
   std::vector<uint8_t> canvas(FRAME_PIXELS, 0);
   std::vector<uint16_t> frame(FRAME_PIXELS);
   constexpr int32_t elapsed = 6400;
   // Lands the first 802 once; from then on every call is a steady frame of the busy stretch.
-  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 0, rects);
+  fx2d::PaintProgress progress;
+  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 0, rects, progress);
   for (auto _ : state) {
-    fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 300, rects);
+    fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 300, rects, progress);
     benchmark::ClobberMemory();
   }
 }

@@ -42,11 +42,12 @@ bool play_to(int32_t position) {
 }
 
 // The frame's drawing as the frame loop does it, at a position held still.
-__attribute__((noinline)) void measured_frame(int32_t position, int32_t t) {
+__attribute__((noinline)) void measured_frame(const runtime::FrameInputs& in) {
   const common::FrameBuffer frame = host->lock_frame();
-  runtime::draw_scene(show, frame, position, t, *host);
-  fx2d::draw_overlays(frame, show.overlay_schedule.data(), position, *host);
-  fx2d::old_film(frame, t / 20);
+  runtime::draw_scene(show, frame, in);
+  fx2d::draw_overlays(frame, show.overlay_schedule.data(), show.overlay_timers, in.position,
+                      uint32_t(in.frame_ticks_ms));
+  fx2d::old_film(frame, in.frame_ticks_ms / 20);
 }
 
 void BM_WholeFrame(benchmark::State& state) {
@@ -57,10 +58,9 @@ void BM_WholeFrame(benchmark::State& state) {
   }
   // The clock is held too: a moving clock would run the painting and the cross-fade to
   // their ends within the first few hundred iterations and then measure a still picture.
-  const int32_t p = music::song_position();
-  const int32_t t = int32_t(host->ticks_ms());
+  const runtime::FrameInputs in = runtime::take_frame_inputs(*host);
   for (auto _ : state) {
-    measured_frame(p, t);
+    measured_frame(in);
     benchmark::ClobberMemory();
   }
 }
@@ -80,9 +80,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no generated data in %s\n", VK_DATA_DIR);
       return 1;
     }
-    const int32_t p = music::song_position();
-    const int32_t t = int32_t(host->ticks_ms());
-    for (int i = 0; i < frames; ++i) measured_frame(p, t);
+    const runtime::FrameInputs in = runtime::take_frame_inputs(*host);
+    for (int i = 0; i < frames; ++i) measured_frame(in);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

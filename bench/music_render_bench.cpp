@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int RATE = 44100;
+constexpr int RATE = music::MUSIC_RATE;
 constexpr int CHUNK_FRAMES = 4096;
 constexpr int64_t SECONDS = 300;
 

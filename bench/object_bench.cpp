@@ -78,11 +78,12 @@ std::vector<uint32_t> picture_argb32() {
 }
 
 // The scene's matrix at frame n: placed 20 units away, turning about y, tilted about z.
-void set_matrix(int64_t n) {
-  fx3d::matrix_reset();
-  fx3d::matrix_translate(1.5f, -0.3f, -20.0f);
-  fx3d::matrix_rotate_y(float(n) * 0.02f);
-  fx3d::matrix_rotate_z(0.6f);
+fx3d::Matrix matrix_at(int64_t n) {
+  fx3d::Matrix m = fx3d::MATRIX_IDENTITY;
+  fx3d::matrix_translate(m, 1.5f, -0.3f, -20.0f);
+  fx3d::matrix_rotate_y(m, float(n) * 0.02f);
+  fx3d::matrix_rotate_z(m, 0.6f);
+  return m;
 }
 
 int32_t gain_at(int64_t n) { return int32_t(std::cos(float(n) * 0.05f) * 130.0f + 130.0f); }
@@ -101,8 +102,7 @@ void run_frames(benchmark::State& state, Draw draw_mesh) {
   for (auto _ : state) {
     std::memcpy(s.canvas.data(), s.picture.data(), s.canvas.size() * sizeof(uint32_t));
     std::memset(s.frame.data(), 0, s.frame.size() * sizeof(uint16_t));
-    set_matrix(n);
-    draw_mesh(s.canvas.data());
+    draw_mesh(matrix_at(n), s.canvas.data());
     fx3d::halftone_draw(common::FrameBuffer(s.frame.data(), W * H), s.canvas.data(), gain_at(n));
     benchmark::DoNotOptimize(s.frame.data());
     ++n;
@@ -111,7 +111,7 @@ void run_frames(benchmark::State& state, Draw draw_mesh) {
 
 void BM_ObjectFrame800(benchmark::State& state) {
   const std::vector<int32_t> words = torus_words(40, 20);  // 800 vertices, 1600 faces
-  run_frames(state, [&](uint32_t* canvas) { fx3d::mesh_draw(words, canvas); });
+  run_frames(state, [&](const fx3d::Matrix& m, uint32_t* canvas) { fx3d::mesh_draw(words, m, canvas); });
 }
 
 void BM_ObjectFrameFileSized(benchmark::State& state) {
@@ -121,7 +121,7 @@ void BM_ObjectFrameFileSized(benchmark::State& state) {
     state.SkipWithError(fx3d::mesh_error());
     return;
   }
-  run_frames(state, [](uint32_t* canvas) { fx3d::mesh_draw(fx3d::mesh_data(), canvas); });
+  run_frames(state, [](const fx3d::Matrix& m, uint32_t* canvas) { fx3d::mesh_draw(fx3d::mesh_data(), m, canvas); });
 }
 
 void BM_MeshDraw800(benchmark::State& state) {
@@ -130,8 +130,7 @@ void BM_MeshDraw800(benchmark::State& state) {
   std::memcpy(s.canvas.data(), s.picture.data(), s.canvas.size() * sizeof(uint32_t));
   int64_t n = 0;
   for (auto _ : state) {
-    set_matrix(n++);
-    fx3d::mesh_draw(words, s.canvas.data());
+    fx3d::mesh_draw(words, matrix_at(n++), s.canvas.data());
     benchmark::DoNotOptimize(s.canvas.data());
   }
 }

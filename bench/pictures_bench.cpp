@@ -1,12 +1,11 @@
 // Cost of the per-frame picture work: draw_overlays with four overlays active, then the
-// old-film pass, on a virtual clock moving 20 ms per frame.
+// old-film pass, with the frame time moving 20 ms per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "common/clock.h"
 #include "common/frame.h"
 #include "common/picture.h"
 #include "common/rng.h"
@@ -46,16 +45,14 @@ void overlays_and_film(benchmark::State& state, bool dissolving) {
       {0, 0, 0, 0, 0, 0, nullptr, 0, 0, 319, 239},
   };
   std::vector<uint16_t> frame(common::FRAME_PIXELS, 0x4208);
-  common::VirtualClock clock(10000);
-  fx2d::overlays_reset();
+  fx2d::OverlayTimers timers;
   uint32_t ticks = 10000;
   for (auto _ : state) {
     if (dissolving) {
       for (int i = 0; i < 4; ++i) schedule[i].shown_ms = schedule[i].fade_in_ms / 2;
     }
     ticks += 20;
-    clock.set(ticks);
-    fx2d::draw_overlays(common::as_frame(frame.data()), schedule, 500, clock);
+    fx2d::draw_overlays(common::as_frame(frame.data()), schedule, timers, 500, ticks);
     fx2d::old_film(common::as_frame(frame.data()), int32_t(ticks / 20));
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();

@@ -21,11 +21,11 @@ void mesh_input(const uint8_t* data, std::size_t size) {
   if (!fx3d::mesh_load(bytes.data(), bytes.size())) return;
   // The object scene's last placement, 7 model units in front of the viewer: with coordinates
   // of up to 8 units, vertices land on both sides of the viewer's plane and on it.
-  fx3d::matrix_reset();
-  fx3d::matrix_translate(1.5f, -0.3f, -7.0f);
-  fx3d::matrix_rotate_y(2.5f);
-  fx3d::matrix_rotate_z(0.4f);
-  fx3d::mesh_draw(fx3d::mesh_data(), target.data());
+  fx3d::Matrix m = fx3d::MATRIX_IDENTITY;
+  fx3d::matrix_translate(m, 1.5f, -0.3f, -7.0f);
+  fx3d::matrix_rotate_y(m, 2.5f);
+  fx3d::matrix_rotate_z(m, 0.4f);
+  fx3d::mesh_draw(fx3d::mesh_data(), m, target.data());
 }
 
 }  // namespace fuzz

@@ -18,7 +18,6 @@ namespace {
 
 inline constexpr int TICKS_PER_SECOND = 50;
 inline constexpr int BUFFER_FRAMES = 256;  // the show's device buffer
-inline constexpr int BYTES_PER_FRAME = 4;
 // Ticks: 8 seconds of song, a pattern at the default speed (64 rows) and more at a faster
 // one; the fuzzer's breaks and jumps reach any order from there. Longer costs more than the
 // loading and resetting around it.
@@ -28,7 +27,7 @@ inline constexpr int TICK_STEP_FRAMES = music::MUSIC_RATE / 10;  // the clock re
 // loops and ends, with the fast-forward step in the middle.
 inline constexpr int MIX_BUFFERS = music::MUSIC_RATE / 2 / BUFFER_FRAMES;  // 86
 // The frame loop's fast-forward step: a quarter of a second, mixed with no buffer.
-inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * BYTES_PER_FRAME;
+inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * music::MUSIC_FRAME_BYTES;
 
 // A driver that mixes nothing but touches the first and last byte of every sample it is
 // given, so a loader handing out a sample that runs past the image is caught here too.
@@ -63,7 +62,7 @@ void module_input(const uint8_t* data, std::size_t size) {
     clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
     {
       common::AudioLock lock(clock);
-      music::music_mix_at(nullptr, TICK_STEP_FRAMES * BYTES_PER_FRAME, int32_t(clock.ticks_ms()));
+      music::music_mix_at(nullptr, TICK_STEP_FRAMES * music::MUSIC_FRAME_BYTES, int32_t(clock.ticks_ms()));
     }
     const int32_t position = music::music_frame_sync(clock);
     music::row_start_time(clock, position);
@@ -80,7 +79,7 @@ void module_mix_input(const uint8_t* data, std::size_t size) {
 
   common::VirtualClock clock;
   // Sized exactly, so a write past the buffer is caught.
-  std::vector<uint8_t> stream(std::size_t(BUFFER_FRAMES) * BYTES_PER_FRAME);
+  std::vector<uint8_t> stream(std::size_t(BUFFER_FRAMES) * music::MUSIC_FRAME_BYTES);
   int64_t frames = 0;
   for (int b = 0; b < MIX_BUFFERS; ++b) {
     clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
@@ -90,7 +89,7 @@ void module_mix_input(const uint8_t* data, std::size_t size) {
       music::music_mix_at(stream.data(), int(stream.size()), int32_t(clock.ticks_ms()));
       if (b == MIX_BUFFERS / 2) {
         music::music_mix_at(nullptr, FAST_FORWARD_BYTES, int32_t(clock.ticks_ms()));
-        frames += FAST_FORWARD_BYTES / BYTES_PER_FRAME;
+        frames += FAST_FORWARD_BYTES / music::MUSIC_FRAME_BYTES;
       }
     }
     frames += BUFFER_FRAMES;

@@ -16,7 +16,7 @@ void picture_input(const uint8_t* data, std::size_t size) {
   common::rng_seed(1);
   const std::vector<uint8_t> bytes(data, data + size);
   common::Picture picture;
-  if (fx2d::load_picture_from_memory(bytes.data(), bytes.size(), picture) != 0) return;
+  if (!fx2d::load_picture_from_memory(bytes.data(), bytes.size(), picture)) return;
   for (int index = 0; index < int(fx2d::picture_files.size()); ++index) {
     fx2d::picture_shape_error(index, picture);
   }

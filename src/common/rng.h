@@ -1,6 +1,6 @@
-// The one pseudo-random generator of the show. Every user that the original design gave
-// `rand`/`random` (picture grain, the replayer's random waveform, sparks, branches, overlay
-// dissolves) draws from here, so a capture or a test can seed it and get the same bytes.
+// The one pseudo-random generator of the show. Everything random (picture grain, the
+// replayer's random waveform, sparks, branches, overlay dissolves) draws from here, in the
+// order the show runs, so a capture or a test can seed it and get the same bytes.
 #pragma once
 
 #include <cstdint>

@@ -13,8 +13,6 @@ namespace {
 using common::FRAME_HEIGHT;
 using common::FRAME_WIDTH;
 
-BranchGrowth growth_state;
-
 constexpr uint16_t BRIGHT_MASK = 0x8410;      // top bit of red, green and blue
 constexpr uint16_t BACKGROUND_MASK = 0x0410;  // green or blue at half strength or more
 
@@ -87,11 +85,5 @@ void grow_branches(BranchGrowth& growth, common::FrameBuffer frame, const common
     if (++steps == BRANCH_STEPS_PER_CALL) return;
   }
 }
-
-void grow_branches(common::FrameBuffer frame, const common::Picture& picture) {
-  grow_branches(growth_state, frame, picture);
-}
-
-void branches_reset() { growth_state = BranchGrowth{}; }
 
 }  // namespace fx2d

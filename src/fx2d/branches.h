@@ -24,8 +24,8 @@ struct Branch {
   int32_t active;  // 1 while growing, 0 when the record is free
 };
 
-// Every branch record and the first-call flag. The show keeps one in branches.cpp; tests
-// may grow their own.
+// Every branch record and the first-call flag: the effect's whole state between calls. The
+// show keeps one in its run state; a fresh value seeds on its first call.
 struct BranchGrowth {
   std::array<Branch, BRANCH_COUNT> branches{};
   int32_t init_pending = 1;
@@ -38,10 +38,6 @@ struct BranchGrowth {
 // step. A branch forks at ages life / 3, 2 * (life / 3) and life, into the lowest free record
 // with life 13..22 (one common::rng_next() per fork), and ends at age life. picture must be a
 // 320 x 240 RGB565 picture; anything smaller leaves the frame untouched.
-void grow_branches(common::FrameBuffer frame, const common::Picture& picture);
 void grow_branches(BranchGrowth& growth, common::FrameBuffer frame, const common::Picture& picture);
-
-// Back to the load state: all records free, the next call seeds.
-void branches_reset();
 
 }  // namespace fx2d

@@ -1,4 +1,4 @@
-// The timed picture overlays. No SDL here: the clock seam supplies the milliseconds.
+// The timed picture overlays. No SDL here: the frame loop supplies the milliseconds.
 #include "fx2d/overlays.h"
 
 #include <algorithm>
@@ -12,11 +12,6 @@ namespace {
 
 using common::FRAME_HEIGHT;
 using common::FRAME_WIDTH;
-
-struct OverlayState {
-  uint32_t overlay_last_ticks = 0;  // clock reading at the end of the previous call
-};
-OverlayState overlay_state;
 
 // The timers only grow while the show runs; stopping at the top keeps a finished entry
 // finished after weeks of running instead of wrapping negative.
@@ -61,9 +56,9 @@ void draw_entry(common::FrameBuffer frame, const OverlayEntry& e) {
 
 }  // namespace
 
-void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, int32_t song_position, common::Clock& clock) {
-  const uint32_t now = clock.ticks_ms();
-  const uint32_t dt = now - overlay_state.overlay_last_ticks;  // unsigned: right across the timer's wrap
+void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, OverlayTimers& timers, int32_t song_position,
+                   uint32_t now_ms) {
+  const uint32_t dt = now_ms - timers.last_ticks_ms;  // unsigned: right across the timer's wrap
   const uint32_t position = uint32_t(song_position);
   for (OverlayEntry* e = schedule; e != nullptr && e->picture != nullptr; ++e) {
     if (uint32_t(e->start_pos) > position) continue;
@@ -72,9 +67,7 @@ void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, int32_t so
     if (e->fading_ms >= e->fade_out_ms) continue;
     draw_entry(frame, *e);
   }
-  overlay_state.overlay_last_ticks = clock.ticks_ms();
+  timers.last_ticks_ms = now_ms;
 }
-
-void overlays_reset() { overlay_state = OverlayState{}; }
 
 }  // namespace fx2d

@@ -1,10 +1,9 @@
 // Pictures laid over the scene at fixed song positions, coming and going by a random-row
-// dissolve. Time comes from the clock seam; no SDL here.
+// dissolve. Time and position come in as arguments; no SDL here.
 #pragma once
 
 #include <cstdint>
 
-#include "common/clock.h"
 #include "common/frame.h"
 #include "common/picture.h"
 
@@ -23,20 +22,24 @@ struct OverlayEntry {
   int32_t x1, y1;       // last column and row, inclusive
 };
 
+// What the overlays carry from one frame to the next besides the entries' own timers: the
+// frame time of the previous call, which the next call's dt counts from. 0 at the start of a
+// run, so the first call counts every millisecond since the clock started.
+struct OverlayTimers {
+  uint32_t last_ticks_ms = 0;
+};
+
 // Walks `schedule` up to the entry whose picture is null and draws every active entry over
-// `frame`, later entries over earlier ones. dt is clock.ticks_ms() now minus the tick count
-// stored at the end of the previous call; song positions are compared as unsigned numbers
+// `frame`, later entries over earlier ones. dt is now_ms (the frame's tick count) minus the
+// one of the previous call, kept in `timers`; song positions are compared as unsigned numbers
 // (so -1, "no position yet", is above every entry). An entry is active from start_pos on;
 // from end_pos on its fading_ms grows too, and once fading_ms reaches fade_out_ms it is
 // finished. Each drawn row of an active entry is kept with probability about
 // shown_ms / fade_in_ms while fading in and 1 - fading_ms / fade_out_ms while fading out
 // (common::rng_next() draws, none once a fade is over); only PIXEL_OPAQUE pixels of the
 // row are written. The rectangle is clipped to the frame and to the rows the picture's
-// buffer holds (pixel_bytes); a picture narrower than 320 is not drawn. At the end the
-// clock is read afresh, so the time spent here does not count in the next dt.
-void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, int32_t song_position, common::Clock& clock);
-
-// Sets the stored tick count of the previous call back to 0, as at program start.
-void overlays_reset();
+// buffer holds (pixel_bytes); a picture narrower than 320 is not drawn.
+void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, OverlayTimers& timers, int32_t song_position,
+                   uint32_t now_ms);
 
 }  // namespace fx2d

@@ -326,7 +326,7 @@ void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, i
 }
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
-                 std::span<PaintRect> rects) {
+                 std::span<const PaintRect> rects, PaintProgress& progress) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   assert(elapsed >= 0);
   const auto& tables = fx3d::flight_tables();
@@ -342,18 +342,19 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   const int64_t end_in_sight =
       std::clamp<int64_t>(2 * (int64_t{d} - LAUNCH_STEP + fx3d::FLIGHT_VISIBLE_STEPS), 0, count);
 
-  for (int64_t i = 0; i < first_in_flight; ++i) {
-    PaintRect& r = rects[i];
+  for (int64_t i = progress.landed; i < first_in_flight; ++i) {
+    const PaintRect& r = rects[i];
     if (r.x == NO_RECT) continue;
     // Landed: burnt into the canvas for good (and so shown in this frame too), never drawn again.
     blend_rect(canvas, r.x, r.y, r.x + r.w, r.y + r.h, uint8_t(r.colour));
-    r.x = NO_RECT;
   }
+  // Should elapsed ever go back, what landed stays landed and is not flown again.
+  progress.landed = std::max(progress.landed, first_in_flight);
 
   uint8_t* work = paint.work.data();
   std::memcpy(work, canvas, paint.work.size());
 
-  for (int64_t i = first_in_flight; i < end_in_sight; ++i) {
+  for (int64_t i = progress.landed; i < end_in_sight; ++i) {
     const PaintRect& r = rects[i];
     if (r.x == NO_RECT) continue;
     const int32_t s = int32_t(i / 2 - d + LAUNCH_STEP);

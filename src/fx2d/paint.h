@@ -11,15 +11,22 @@
 
 namespace fx2d {
 
+// How far the painting has come: records 0 .. landed - 1 are burnt into the canvas. Records
+// land in table order, so this count is all a run needs to remember of them; a fresh value
+// starts a painting afresh (with a fresh canvas).
+struct PaintProgress {
+  int64_t landed = 0;
+};
+
 // One frame of the painting. canvas is 320 x 240 grey bytes that persist across frames, at
 // a 4-byte aligned address (it is blended a word at a time);
 // elapsed is the milliseconds since the scene's first frame (>= 0), phase the tint phase
 // (>= 0). Record i flies at depth step i / 2 - elapsed / 8 + 400 and lands once the step
-// reaches 0: it is blended into the canvas once and its x becomes NO_RECT. Records at steps
-// 1..511 are drawn over a copy of the canvas; the result, through the palettes, fills
-// destination.
+// reaches 0: it is blended into the canvas once and counted in progress.landed. Records at
+// steps 1..511 not landed yet are drawn over a copy of the canvas; the result, through the
+// palettes, fills destination. Records whose x is NO_RECT paint nothing.
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
-                 std::span<PaintRect> rects);
+                 std::span<const PaintRect> rects, PaintProgress& progress);
 
 // destination = source (320 x 240 grey bytes) through palette palette_wave[(phase + row) % 2048]
 // on each row. Phase 0 shows plain grey on every row.

@@ -13,7 +13,7 @@ inline constexpr std::size_t PAINT_RECT_COUNT = 3000;
 
 // Record i is launched at time step i / 2, so the table order is the painting order.
 struct PaintRect {
-  int32_t x;       // left column at rest; NO_RECT once landed
+  int32_t x;       // left column at rest; NO_RECT for a record that paints nothing
   int32_t y;       // top row at rest
   int32_t w;       // width minus one (covers x .. x + w)
   int32_t h;       // height minus one
@@ -22,7 +22,8 @@ struct PaintRect {
   int32_t spare1;
 };
 
-// Defined in the generated source; modified at run time as records land.
-extern PaintRect paint_rect_table[PAINT_RECT_COUNT];
+// Defined in the generated source. Read-only: which records have landed is the show's run
+// state (PaintProgress), not the table's.
+extern const PaintRect paint_rect_table[PAINT_RECT_COUNT];
 
 }  // namespace fx2d

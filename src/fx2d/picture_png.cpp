@@ -96,24 +96,24 @@ FormatOf format_of(int color_type) {
 
 const char* picture_error() { return load_state.error; }
 
-int load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Picture& picture) {
+bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Picture& picture) {
   if (bytes == nullptr || size < PNG_SIGNATURE_BYTES || png_sig_cmp(bytes, 0, PNG_SIGNATURE_BYTES) != 0) {
     set_error("not a PNG file");
-    return -1;
+    return false;
   }
   PngReadGuard guard;
   guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   if (guard.png == nullptr) {
     set_error("out of memory");
-    return -1;
+    return false;
   }
   guard.info = png_create_info_struct(guard.png);
   if (guard.info == nullptr) {
     set_error("out of memory");
-    return -1;
+    return false;
   }
   MemoryReader reader{bytes, size, PNG_SIGNATURE_BYTES};
-  if (read_whole_png(guard.png, guard.info, &reader) != 0) return -1;
+  if (read_whole_png(guard.png, guard.info, &reader) != 0) return false;
 
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -123,7 +123,7 @@ int load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pic
   png_bytepp rows = png_get_rows(guard.png, guard.info);
   if (rows == nullptr || width == 0 || height == 0) {
     set_error("no image rows");
-    return -1;
+    return false;
   }
   const FormatOf form = format_of(color_type);
   const std::size_t row_bytes = std::size_t(width) * form.bytes_per_pixel;
@@ -134,7 +134,7 @@ int load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pic
   std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[pixel_bytes]);
   if (!storage) {
     set_error("out of memory");
-    return -1;
+    return false;
   }
   for (std::size_t r = 0; r < height; ++r) {
     uint8_t* out = storage.get() + r * row_bytes;
@@ -159,16 +159,16 @@ int load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pic
   picture.pixels = picture.storage.get();
   picture.pixel_bytes = pixel_bytes;
   set_error("");
-  return 0;
+  return true;
 }
 
-int load_picture(const char* path, common::Picture& picture) {
+bool load_picture(const char* path, common::Picture& picture) {
   std::vector<uint8_t> bytes;
   const std::string reason =
       path != nullptr ? common::read_data_file(path, PICTURE_FILE_MAX_BYTES, bytes) : "cannot be opened: no path";
   if (!reason.empty()) {
     set_error(reason.c_str());
-    return -1;
+    return false;
   }
   return load_picture_from_memory(bytes.data(), bytes.size(), picture);
 }

@@ -15,8 +15,6 @@ namespace {
 using common::FRAME_HEIGHT;
 using common::FRAME_WIDTH;
 
-SparkField field_state;
-
 constexpr int32_t FP10_ONE = 1024;
 constexpr int32_t DAMPING = 1010;           // per call, out of 1024
 constexpr int32_t SPAWN_X = 75 * FP10_ONE;  // column 75.0
@@ -160,11 +158,5 @@ void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t
     }
   }
 }
-
-void fade_and_sparks(common::FrameBuffer work, const uint16_t* target, int32_t count, int32_t mode) {
-  fade_and_sparks(field_state, work, target, count, mode);
-}
-
-void sparks_reset() { field_state = SparkField{}; }
 
 }  // namespace fx2d

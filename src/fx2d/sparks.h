@@ -13,8 +13,9 @@ namespace fx2d {
 inline constexpr int32_t SPARK_COUNT = 25;
 inline constexpr int32_t FADE_LEFT_COLUMN = 60;  // columns left of this are never faded
 
-// Modes of fade_and_sparks; any other value fades without a re-spawn.
+// Modes of fade_and_sparks; any other value fades without a re-spawn, as SPARKS_MODE_FADE.
 inline constexpr int32_t SPARKS_MODE_NO_FADE = -1;
+inline constexpr int32_t SPARKS_MODE_FADE = 0;
 inline constexpr int32_t SPARKS_MODE_RESPAWN = 1;
 
 // One spark. Positions and velocities are 22.10 fixed point (1024 = one pixel); x grows to
@@ -28,7 +29,8 @@ struct Spark {
   int32_t turn_left;  // 0 or 1: sense of rotation
 };
 
-// Every spark and the spawn flag. The show keeps one in sparks.cpp; tests may run their own.
+// Every spark and the spawn flag: the effect's whole state between calls. The show keeps one
+// in its run state; a fresh value spawns on its first call.
 struct SparkField {
   std::array<Spark, SPARK_COUNT> sparks{};
   int32_t spawn_pending = 1;
@@ -40,15 +42,11 @@ void plus_blend(common::FrameBuffer frame, int32_t index, uint16_t colour);
 
 // One call of the spark scene. Unless mode is SPARKS_MODE_NO_FADE, every pixel of columns
 // 60..319 moves one step per channel toward target where it is darker (never darker itself).
-// The first call after load or reset, and every call with SPARKS_MODE_RESPAWN, re-spawns all
+// The first call on a fresh field, and every call with SPARKS_MODE_RESPAWN, re-spawns all
 // 25 sparks. Then the first count sparks (count <= 25) move and draw a black plus where they
 // lie inside rows 1..238 and columns 0..318. target is a 320 x 240 RGB565 picture.
-void fade_and_sparks(common::FrameBuffer work, const uint16_t* target, int32_t count, int32_t mode);
 void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
                      int32_t mode);
-
-// Back to the load state: all sparks zero, the next call spawns.
-void sparks_reset();
 
 // A new spark at column 75 and rows 150..179, flying right and up; draws five numbers from
 // common::rng_next().

@@ -18,8 +18,8 @@ constexpr int32_t fp12_mul(int32_t a, int32_t b) { return int32_t((int64_t{a} * 
 // before they are checked or saturated.
 constexpr int64_t fp12_mul_wide(int32_t a, int32_t b) { return (int64_t{a} * b) / FP12_ONE; }
 
-// Clamps a 64-bit result into 32 bits. Only reached by values the 32-bit design never
-// defined (huge translations, wild mesh words); keeps them huge instead of flipping sign.
+// Clamps a 64-bit result into 32 bits. Only reached by values no show frame produces (huge
+// translations, wild mesh words); keeps them huge instead of flipping sign.
 constexpr int32_t saturate_i32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();

@@ -9,16 +9,8 @@ namespace fx3d {
 
 namespace {
 
-constexpr Matrix identity = {FP12_ONE, 0, 0, 0,  //
-                             0, FP12_ONE, 0, 0,  //
-                             0, 0, FP12_ONE, 0,  //
-                             0, 0, 0, FP12_ONE};
-
-struct MatrixState {
-  Matrix model = identity;
-};
-
-MatrixState state;
+constexpr Matrix identity = MATRIX_IDENTITY;
+static_assert(identity[0] == FP12_ONE && identity[15] == FP12_ONE);
 
 // The entries of one rotation: cosine, sine and the negated sine, each its own truncated
 // float product (the last is trunc(sin * -4096), which equals -si).
@@ -41,12 +33,9 @@ int32_t add_translation(int32_t entry, float units) {
 
 }  // namespace
 
-const Matrix& model_matrix() { return state.model; }
+void matrix_reset(Matrix& m) { m = identity; }
 
-void matrix_reset() { state.model = identity; }
-
-void matrix_translate(float x, float y, float z) {
-  Matrix& m = state.model;
+void matrix_translate(Matrix& m, float x, float y, float z) {
   m[3] = add_translation(m[3], x);
   m[7] = add_translation(m[7], y);
   m[11] = add_translation(m[11], z);
@@ -64,34 +53,34 @@ void matrix_multiply(Matrix& a, const Matrix& b) {
   a = temp;
 }
 
-void matrix_rotate_z(float angle_rad) {
+void matrix_rotate_z(Matrix& m, float angle_rad) {
   const RotationEntries r = rotation_entries(angle_rad);
   Matrix rot = identity;
   rot[0] = r.co;
   rot[1] = r.minus_si;
   rot[4] = r.si;
   rot[5] = r.co;
-  matrix_multiply(state.model, rot);
+  matrix_multiply(m, rot);
 }
 
-void matrix_rotate_y(float angle_rad) {
+void matrix_rotate_y(Matrix& m, float angle_rad) {
   const RotationEntries r = rotation_entries(angle_rad);
   Matrix rot = identity;
   rot[0] = r.co;
   rot[2] = r.si;
   rot[8] = r.minus_si;
   rot[10] = r.co;
-  matrix_multiply(state.model, rot);
+  matrix_multiply(m, rot);
 }
 
-void matrix_rotate_x(float angle_rad) {
+void matrix_rotate_x(Matrix& m, float angle_rad) {
   const RotationEntries r = rotation_entries(angle_rad);
   Matrix rot = identity;
   rot[5] = r.co;
   rot[6] = r.minus_si;
   rot[9] = r.si;
   rot[10] = r.co;
-  matrix_multiply(state.model, rot);
+  matrix_multiply(m, rot);
 }
 
 }  // namespace fx3d

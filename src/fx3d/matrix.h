@@ -1,6 +1,7 @@
-// The one object transform of the show, `model_matrix`, and the operations that set it up
-// each frame of the mesh scene: reset, translate, rotate. Integer 4.12 fixed point; floats
-// only where an angle or a translation enters. No SDL here.
+// The object transform and the operations that set it up each frame of the mesh scene:
+// reset, translate, rotate. Each works on the matrix it is given; the show keeps its object
+// matrix in its run state. Integer 4.12 fixed point; floats only where an angle or a
+// translation enters. No SDL here.
 #pragma once
 
 #include <array>
@@ -13,16 +14,18 @@ namespace fx3d {
 // stays (0, 0, 0, 4096) under every operation here.
 using Matrix = std::array<int32_t, 16>;
 
-// The object matrix as the renderer reads it. Identity at program start.
-const Matrix& model_matrix();
+inline constexpr Matrix MATRIX_IDENTITY = {4096, 0, 0, 0,  //
+                                           0, 4096, 0, 0,  //
+                                           0, 0, 4096, 0,  //
+                                           0, 0, 0, 4096};
 
-// model_matrix := identity.
-void matrix_reset();
+// m := identity.
+void matrix_reset(Matrix& m);
 
 // Adds (x, y, z) model units to the translation column: each entry goes through float, gets
 // the argument times 4096 added in single precision, and is truncated toward zero. Adds to
 // what is there; after a reset it sets the column. Sums beyond the 32-bit range saturate.
-void matrix_translate(float x, float y, float z);
+void matrix_translate(Matrix& m, float x, float y, float z);
 
 // a := a x b in 4.12: every product a(i,k) * b(k,j) is divided by 4096 on its own, truncating
 // toward zero, before the four are added. b is unchanged; a and b may be the same matrix.
@@ -30,11 +33,11 @@ void matrix_translate(float x, float y, float z);
 // units) saturate instead of wrapping.
 void matrix_multiply(Matrix& a, const Matrix& b);
 
-// model_matrix := model_matrix x R(angle). Entries are trunc(cos * 4096) and trunc(sin * 4096)
+// m := m x R(angle). Entries are trunc(cos * 4096) and trunc(sin * 4096)
 // in single precision, no renormalisation. Each rotation multiplies on the right, so the last
 // one applied acts first on a vertex.
-void matrix_rotate_x(float angle_rad);
-void matrix_rotate_y(float angle_rad);
-void matrix_rotate_z(float angle_rad);
+void matrix_rotate_x(Matrix& m, float angle_rad);
+void matrix_rotate_y(Matrix& m, float angle_rad);
+void matrix_rotate_z(Matrix& m, float angle_rad);
 
 }  // namespace fx3d

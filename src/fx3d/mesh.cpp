@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
 
 #include "fx3d/fixed.h"
-#include "fx3d/matrix.h"
 
 namespace fx3d {
 
@@ -92,11 +92,10 @@ bool check_loaded_mesh() {
   return true;
 }
 
-// Steps 1 and 2 for one vertex: transform with the first three matrix rows (each product
-// divided by 4096 on its own, truncating), then perspective with focal length 720 about the
-// screen centre, the depth taken as |z'| so a point behind the viewer maps like its mirror
-// image. Computed in 64 bits so no file word can overflow; a vertex whose results leave the
-// range of the 32-bit design is marked PROJECTION_INVALID instead of projected.
+}  // namespace
+
+// Computed in 64 bits so no file word can overflow; a vertex whose results would overflow the
+// renderer's 32-bit edge and span arithmetic is marked PROJECTION_INVALID instead of projected.
 ProjectedVertex project_vertex(const Matrix& m, int32_t x, int32_t y, int32_t z) {
   const int64_t xv = fp12_mul_wide(x, m[0]) + fp12_mul_wide(y, m[1]) + fp12_mul_wide(z, m[2]) +
                      int64_t{TRANSLATION_SCALE} * m[3];
@@ -118,6 +117,8 @@ ProjectedVertex project_vertex(const Matrix& m, int32_t x, int32_t y, int32_t z)
   }
   return {sx, sy, int32_t(zv)};
 }
+
+namespace {
 
 // Records one edge's x on every screen row it crosses, in 16.16 from the upper end point
 // (no sub-pixel offset), the step truncated toward zero. Horizontal edges add nothing: the
@@ -205,28 +206,33 @@ const char* mesh_error() { return state.error.data(); }
 
 const int32_t* mesh_data() { return loaded_words(); }
 
-std::span<const ProjectedVertex> projected_vertices() { return state.projected; }
-
-void mesh_draw(const int32_t* mesh, uint32_t* target) {
-  mesh_draw(std::span<const int32_t>(mesh, MESH_DATA_WORDS), target);
+ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target) {
+  return mesh_draw(std::span<const int32_t>(mesh, MESH_DATA_WORDS), m, target);
 }
 
-void mesh_draw(std::span<const int32_t> mesh, uint32_t* target) {
+ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target) {
   assert(target != nullptr);
   // Counts that do not fit the words given (or the projection scratch) draw nothing: the
   // loader refuses such files, this guards images built elsewhere.
-  if (mesh.empty()) return;
+  if (mesh.empty()) return {};
   const int32_t nv = mesh[0];
-  if (nv < 0 || nv > MESH_MAX_VERTICES) return;
+  if (nv < 0 || nv > MESH_MAX_VERTICES) return {};
   const size_t face_count_at = 1 + 3 * size_t(nv);
-  if (face_count_at >= mesh.size()) return;
+  if (face_count_at >= mesh.size()) return {};
   const int32_t nf = mesh[face_count_at];
-  if (nf < 0 || size_t(nf) > (mesh.size() - face_count_at - 1) / 3) return;
+  if (nf < 0 || size_t(nf) > (mesh.size() - face_count_at - 1) / 3) return {};
 
-  const Matrix& m = model_matrix();
+  // Every span filled runs between the x of two projected vertices, on rows between their y.
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   const int32_t* vertex = mesh.data() + 1;
   for (int32_t i = 0; i < nv; ++i, vertex += 3) {
-    state.projected[i] = project_vertex(m, vertex[0], vertex[1], vertex[2]);
+    const ProjectedVertex v = project_vertex(m, vertex[0], vertex[1], vertex[2]);
+    state.projected[i] = v;
+    if (v.x == PROJECTION_INVALID) continue;  // never part of a drawn face
+    left = std::min(left, v.x);
+    right = std::max(right, v.x);
+    top = std::min(top, v.y);
+    bottom = std::max(bottom, v.y);
   }
 
   const int32_t* face = mesh.data() + face_count_at + 1;
@@ -247,6 +253,9 @@ void mesh_draw(std::span<const int32_t> mesh, uint32_t* target) {
     if (cross <= 0) continue;
     fill_triangle(a, b, c, target);
   }
+  const ScreenBox box{std::max(left, 0), std::max(top, 0), std::min(right, MESH_TARGET_WIDTH - 1),
+                      std::min(bottom, MESH_TARGET_HEIGHT - 1)};
+  return box.empty() ? ScreenBox{} : box;
 }
 
 std::vector<uint8_t> mesh_file_bytes(const std::vector<int32_t>& words) {

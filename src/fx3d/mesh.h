@@ -1,6 +1,6 @@
 // The object mesh: its file image (big-endian 32-bit words), loaded once at start-up, and the
-// silhouette renderer that transforms it with model_matrix, projects it, culls back faces and
-// fills the rest with 0 in a 320 x 240 image of 32-bit pixels. No SDL, no file access here:
+// silhouette renderer that transforms it with the matrix it is given, projects it, culls back
+// faces and fills the rest with 0 in a 320 x 240 image of 32-bit pixels. No SDL, no file access here:
 // start-up reads the file and hands over its bytes.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "fx3d/matrix.h"
 
 namespace fx3d {
 
@@ -48,7 +50,7 @@ const char* mesh_error();
 // The loaded image in host order, MESH_DATA_WORDS words.
 const int32_t* mesh_data();
 
-// One projected vertex: screen column, screen row, depth z'. Scratch of the last mesh_draw.
+// One projected vertex: screen column, screen row, depth z'.
 struct ProjectedVertex {
   int32_t x;
   int32_t y;
@@ -61,18 +63,31 @@ struct ProjectedVertex {
 inline constexpr int32_t PROJECTION_INVALID = INT32_MIN;
 inline constexpr int32_t PROJECTION_LIMIT = 16383;
 
-// Draws the front faces of `mesh` (MESH_DATA_WORDS words, as mesh_data()) with
-// model_matrix into `target` (320 x 240 pixels, pitch 320), writing 0 and nothing else;
-// uncovered pixels keep their value. Whatever the words hold, it reads and writes only
-// inside the two arrays: counts that do not fit draw nothing, faces with an index outside
-// 0..NV-1 or a vertex out of range are skipped.
-void mesh_draw(const int32_t* mesh, uint32_t* target);
+// Where a vertex lands: transformed by the first three rows of m (each product divided by
+// 4096 on its own, truncating), then seen in perspective with focal length 720 about the
+// screen centre, the depth taken as |z'| so a point behind the viewer maps like its mirror
+// image. PROJECTION_INVALID in x and y when it leaves the range above.
+ProjectedVertex project_vertex(const Matrix& m, int32_t x, int32_t y, int32_t z);
+
+// A rectangle of target pixels, both ends included; empty when left > right or top > bottom.
+struct ScreenBox {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = -1;
+  int32_t bottom = -1;
+  bool empty() const { return left > right || top > bottom; }
+};
+
+// Draws the front faces of `mesh` (MESH_DATA_WORDS words, as mesh_data()) transformed by m
+// into `target` (320 x 240 pixels, pitch 320), writing 0 and nothing else; uncovered pixels
+// keep their value. Whatever the words hold, it reads and writes only inside the two arrays:
+// counts that do not fit draw nothing, faces with an index outside 0..NV-1 or a vertex out
+// of range are skipped. Returns the box, cut to the target, of every vertex it projected
+// within range: every pixel it wrote lies inside it (empty when it projected none).
+ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target);
 
 // The same on a word array of any length (up to MESH_MAX_VERTICES vertices), for meshes
 // built in memory beyond the file's 2500 words.
-void mesh_draw(std::span<const int32_t> mesh, uint32_t* target);
-
-// The projections of the last mesh_draw, entry i for vertex i (valid up to its NV).
-std::span<const ProjectedVertex> projected_vertices();
+ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target);
 
 }  // namespace fx3d

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/clock.h"
 
@@ -14,7 +15,9 @@ namespace music {
 // row_start_time of a position not heard yet.
 inline constexpr int32_t ROW_TIME_UNSET = 9999999;
 inline constexpr int ROW_TIME_COUNT = 10000;  // indexed by order * 64 + row
-inline constexpr int MUSIC_RATE = 44100;      // the only rate the clock's constants fit
+inline constexpr int MUSIC_RATE = 44100;      // frames a second; the only rate the clock's constants fit
+inline constexpr int MUSIC_CHANNELS = 2;      // a frame is one 16-bit sample per channel
+inline constexpr int MUSIC_FRAME_BYTES = MUSIC_CHANNELS * 2;
 
 // Binds pt_driver to the mixer without any device, runs init(rate), sets master volume 64 and
 // resets the clock. Returns 1. For tests, tools and offline capture.
@@ -62,6 +65,11 @@ bool music_silent();
 // Advances the clock to clock.ticks_ms() under the clock's audio lock and returns the song
 // position being heard (order * 100 + row; 0 until the first row is heard). Never goes back.
 int32_t music_frame_sync(common::Clock& clock);
+
+// music_frame_sync, then the heard time of each of `positions` (as row_start_time gives it)
+// into the same entry of `heard_ms`, all under one hold of the audio lock: what a frame is
+// drawn from comes from one moment of the music. The two spans have the same size.
+int32_t music_frame_sync(common::Clock& clock, std::span<const int32_t> positions, std::span<int32_t> heard_ms);
 
 // The position of the last music_frame_sync; -1 before the first.
 int32_t song_position();

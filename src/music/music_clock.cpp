@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <vector>
 
 #include "music/driver.h"
@@ -14,7 +15,6 @@
 namespace music {
 namespace {
 
-inline constexpr int BYTES_PER_FRAME = 4;
 inline constexpr int32_t START_MASTER_VOLUME = 64;
 // Each run is stamped 4096 frames (92.9 ms) early: that stands for the output latency beyond
 // the device buffer, so a scene changes when its row is heard, not when it is mixed.
@@ -137,7 +137,7 @@ void music_start_core(int /*ticks_per_second*/) {
 void music_mix_at(uint8_t* stream, int len, int32_t now_ms) {
   if (pt_driver() == nullptr || !clock_state.loaded) return;
   clock_state.mix_call_ticks = now_ms;
-  const int n = len / BYTES_PER_FRAME;
+  const int n = len / MUSIC_FRAME_BYTES;
   if (n <= 0) return;
   int done = 0;
   while (done < n) {
@@ -159,7 +159,7 @@ void music_mix_at(uint8_t* stream, int len, int32_t now_ms) {
       if (clock_state.tick_frames_left <= 0) clock_state.tick_frames_left = n - done;
     }
     const int k = std::min(n - done, clock_state.tick_frames_left);
-    pt_mix(stream != nullptr ? reinterpret_cast<int16_t*>(stream + std::size_t(done) * BYTES_PER_FRAME)
+    pt_mix(stream != nullptr ? reinterpret_cast<int16_t*>(stream + std::size_t(done) * MUSIC_FRAME_BYTES)
                              : nullptr,
            k);
     done += k;
@@ -184,14 +184,15 @@ void music_start_silent(uint32_t now_ms, int frames) {
   silent_device.active = frames > 0;
   silent_device.start_ms = now_ms;
   silent_device.frames = frames;
-  silent_device.buffer.assign(std::size_t(std::max(frames, 0)) * BYTES_PER_FRAME, 0);
+  silent_device.buffer.assign(std::size_t(std::max(frames, 0)) * MUSIC_FRAME_BYTES, 0);
 }
 
 bool music_silent() { return silent_device.active; }
 
-int32_t music_frame_sync(common::Clock& clock) {
-  common::AudioLock lock(clock);
-  const int32_t now = int32_t(clock.ticks_ms());
+namespace {
+
+// The two readings of the frame side; the caller holds the audio lock.
+int32_t sync_locked(int32_t now) {
   if (silent_device.active) silent_device.pump(uint32_t(now));
   ClockState& c = clock_state;
   // Only stamped entries are passed: an unset one (9999999) would otherwise be passed after
@@ -204,13 +205,32 @@ int32_t music_frame_sync(common::Clock& clock) {
   return c.position;
 }
 
+int32_t row_time_locked(int32_t position) {
+  const int32_t idx = (position % 100) + (position / 100) * PT_ROWS;
+  if (idx < 0 || idx >= ROW_TIME_COUNT) return ROW_TIME_UNSET;
+  return clock_state.row_times[std::size_t(idx)];
+}
+
+}  // namespace
+
+int32_t music_frame_sync(common::Clock& clock) {
+  common::AudioLock lock(clock);
+  return sync_locked(int32_t(clock.ticks_ms()));
+}
+
+int32_t music_frame_sync(common::Clock& clock, std::span<const int32_t> positions, std::span<int32_t> heard_ms) {
+  assert(positions.size() == heard_ms.size());
+  common::AudioLock lock(clock);
+  const int32_t position = sync_locked(int32_t(clock.ticks_ms()));
+  for (std::size_t i = 0; i < positions.size(); ++i) heard_ms[i] = row_time_locked(positions[i]);
+  return position;
+}
+
 int32_t song_position() { return clock_state.position; }
 
 int32_t row_start_time(common::Clock& clock, int32_t position) {
   common::AudioLock lock(clock);
-  const int32_t idx = (position % 100) + (position / 100) * PT_ROWS;
-  if (idx < 0 || idx >= ROW_TIME_COUNT) return ROW_TIME_UNSET;
-  return clock_state.row_times[std::size_t(idx)];
+  return row_time_locked(position);
 }
 
 const char* music_error() { return pt_module().error; }

@@ -14,14 +14,21 @@ bool fast_forward_due(FrameLoopState& state) {
   return true;
 }
 
+FrameInputs take_frame_inputs(common::Clock& clock) {
+  FrameInputs in;
+  in.position = music::music_frame_sync(clock, heard_positions, in.heard_ms);
+  in.frame_ticks_ms = int32_t(clock.ticks_ms());
+  return in;
+}
+
 bool run_frame(Host& host, Show& show, FrameLoopState& state) {
-  music::music_frame_sync(host);
-  state.frame_ticks = int32_t(host.ticks_ms());
+  // The position cannot change again before the next sync, so one reading serves the frame.
+  const FrameInputs in = take_frame_inputs(host);
+  state.frame_ticks = in.frame_ticks_ms;
+  const int32_t position = in.position;
   const common::FrameBuffer frame = host.lock_frame();
-  // The position cannot change again before the next sync, so one read serves the frame.
-  const int32_t position = music::song_position();
   state.position = position;
-  state.scene = draw_scene(show, frame, position, state.frame_ticks, host);
+  state.scene = draw_scene(show, frame, in);
 
   if (fast_forward_due(state)) {
     common::AudioLock lock(host);
@@ -30,7 +37,7 @@ bool run_frame(Host& host, Show& show, FrameLoopState& state) {
   // Positions are compared unsigned: −1 (nothing heard yet) never ends the show.
   state.input.quit_requested = uint32_t(position) > uint32_t(LAST_POSITION) ? 1 : 0;
   host.handle_events(state.input);
-  fx2d::draw_overlays(frame, show.overlay_schedule.data(), position, host);
+  fx2d::draw_overlays(frame, show.overlay_schedule.data(), show.overlay_timers, position, uint32_t(in.frame_ticks_ms));
   fx2d::old_film(frame, state.frame_ticks / 20);
   host.present();
   return state.input.quit_requested == 0;

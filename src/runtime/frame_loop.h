@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
+#include "music/music.h"
+#include "runtime/frame_inputs.h"
 #include "runtime/host.h"
 #include "runtime/input.h"
 #include "runtime/timeline.h"
 
 namespace runtime {
 
-// The last song position that is drawn normally; the first frame above it is the last.
-inline constexpr int32_t LAST_POSITION = 1362;
 // Bytes of music one fast-forward step mixes without output: a quarter of a second.
-inline constexpr int FAST_FORWARD_BYTES = 44100;
+inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * music::MUSIC_FRAME_BYTES;
+static_assert(FAST_FORWARD_BYTES == 44100);
 
 struct FrameLoopState {
   int32_t frame_ticks = 0;
@@ -26,6 +27,10 @@ struct FrameLoopState {
 // The fast-forward rule: while space is held, one skip per 10 ms step of the frame time,
 // never two in the same step. Updates ff_last_step when it says yes.
 bool fast_forward_due(FrameLoopState& state);
+
+// The music sync of a frame and what the frame is drawn from, read under one hold of the
+// audio lock: the position, then the frame's tick count and the heard rows.
+FrameInputs take_frame_inputs(common::Clock& clock);
 
 // One frame. Returns false after the frame in which the show ends (quit or song end).
 bool run_frame(Host& host, Show& show, FrameLoopState& state);

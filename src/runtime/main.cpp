@@ -22,7 +22,6 @@
 namespace {
 
 constexpr uint32_t CPU_CLOCK_MHZ = 230;
-constexpr int AUDIO_RATE = 44100;
 constexpr int AUDIO_FRAMES = 256;
 constexpr int TICKS_PER_SECOND = 50;
 constexpr int32_t LOW_VOLUME = 3;
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
     loop_state.input.volume_right = second_reading >> 8;
   }
 
-  if (music::music_open(AUDIO_RATE, AUDIO_FRAMES) == 0) {
+  if (music::music_open(music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
     std::fprintf(stderr, "vorlakine: the sound device could not be opened (%s); the show runs silent\n",
                  music::audio_device_error());
   }

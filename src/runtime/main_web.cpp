@@ -22,7 +22,6 @@ void vk_web_failed(const char* message);
 
 namespace {
 
-constexpr int AUDIO_RATE = 44100;
 constexpr int TICKS_PER_SECOND = 50;
 
 runtime::ShowData show_data;
@@ -63,7 +62,7 @@ int main() {
     return 1;
   }
   // No mixer to read in a page: the volumes stay at what a desktop without one reads, 0.
-  music::music_open_web(AUDIO_RATE);
+  music::music_open_web(music::MUSIC_RATE);
   music::music_load(show_data.module_image.data(), show_data.module_size);
   prepare_work_buffers(show_data);
   music::music_start_web(TICKS_PER_SECOND, host.ticks_ms());

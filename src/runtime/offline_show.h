@@ -1,7 +1,6 @@
-// The show played without the machine: loading and starting it for a virtual host, and
-// putting it back to its program-start state for a process that plays it more than once
-// (the capture and its tests, the whole-show test, the frame benchmarks). The programs
-// start it their own way, on SDL, once.
+// The show played without the machine: loading and starting it for a virtual host, for a
+// process that may play it more than once (the capture and its tests, the whole-show test,
+// the frame benchmarks). The programs start it their own way, on SDL, once.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +13,10 @@
 
 namespace runtime {
 
-// Resets the effects' state and the music, and restores the painting's records (which the
-// painting consumes as they land) to what they were at the first call.
-void reset_show_state(std::span<fx2d::PaintRect> paint_rects);
-
 // From program start to the first frame, as the programs do it but with the music on no
-// device: state reset, generator seeded, tables, assets, music loaded and started.
+// device: `show` made a new run, the music fresh, generator seeded, tables, assets, music
+// loaded and started.
 LoadResult start_show_offline(Show& show, ShowData& data, const std::string& data_dir,
-                              std::span<fx2d::PaintRect> paint_rects, uint32_t seed);
+                              std::span<const fx2d::PaintRect> paint_rects, uint32_t seed);
 
 }  // namespace runtime

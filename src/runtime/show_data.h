@@ -59,8 +59,9 @@ std::string file_failure_reason(int errno_value);
 // module. Stops at the first failure. `data_dir` is the folder holding the files ("data").
 LoadResult load_show_data(ShowData& data, const std::string& data_dir);
 
-// Start-up step 13: the white noise into the two work frames that start from it, and a
-// black painting canvas.
+// The work buffers as the show starts them, once the assets are in and before the first
+// frame: the white noise in the two work frames the spark and branch scenes start from, and
+// a black painting canvas.
 void prepare_work_buffers(ShowData& data);
 
 }  // namespace runtime

@@ -49,7 +49,7 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
     const fx2d::PictureFile& file = fx2d::picture_files[std::size_t(i)];
     common::Picture& picture = data.pictures[std::size_t(i)];
     const std::string path = data_dir + "/" + file.name;
-    if (fx2d::load_picture(path.c_str(), picture) != 0) {
+    if (!fx2d::load_picture(path.c_str(), picture)) {
       return failure(LoadStatus::picture_failed, data_dir, file.name, show_file_reason(path, fx2d::picture_error()));
     }
     if (const char* shape_error = fx2d::picture_shape_error(i, picture)) {

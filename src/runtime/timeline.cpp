@@ -3,7 +3,6 @@
 #include "runtime/timeline.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -14,7 +13,6 @@
 #include "fx3d/halftone.h"
 #include "fx3d/matrix.h"
 #include "fx3d/mesh.h"
-#include "music/music.h"
 
 namespace runtime {
 namespace {
@@ -23,7 +21,6 @@ using common::FRAME_BYTES;
 using common::FRAME_HEIGHT;
 using common::FRAME_WIDTH;
 
-constexpr int32_t SPARK_COUNT = 25;
 constexpr int32_t SPRITE_W = 74, SPRITE_H = 68;
 constexpr int32_t GREET_W = 105, GREET_H = 22, GREET_WIDE_W = 160;
 constexpr int32_t BRANCH_PERIOD_MS = 25;
@@ -57,8 +54,11 @@ void spark_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
   // On rows 0 and 32 the flag alternates frame by frame while the row lasts.
   s.beat_flag = (p % 100) % 32 == 0 ? 1 - s.beat_flag : 0;
   s.step_counter = s.step_counter == 7 ? 0 : s.step_counter + 1;
-  const int32_t mode = s.beat_flag == 1 ? 1 : (s.step_counter == 0 ? 0 : -1);
-  fx2d::fade_and_sparks(common::as_frame(data.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(), SPARK_COUNT, mode);
+  const int32_t mode = s.beat_flag == 1      ? fx2d::SPARKS_MODE_RESPAWN
+                       : s.step_counter == 0 ? fx2d::SPARKS_MODE_FADE
+                                             : fx2d::SPARKS_MODE_NO_FADE;
+  fx2d::fade_and_sparks(show.sparks, common::as_frame(data.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
+                        fx2d::SPARK_COUNT, mode);
   std::memcpy(frame.data(), data.fx_canvas, FRAME_BYTES);
   for (const SpriteMark& m : sprite_marks)
     if (p >= uint32_t(m.position))
@@ -79,16 +79,17 @@ void tile_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
 }
 
 // ---- 700..899: the rectangle painting ----
-void painting_scene(Show& show, common::FrameBuffer frame, int32_t t, common::Clock& clock) {
+void painting_scene(Show& show, common::FrameBuffer frame, int32_t t, const FrameInputs& in) {
   SceneState& s = show.scene;
   int32_t elapsed = 0;
   if (s.paint_start_time == -1)
     s.paint_start_time = t;
   else
     elapsed = t - s.paint_start_time;
-  const int32_t t832 = music::row_start_time(clock, 832);
+  const int32_t t832 = in.heard(HEARD_PAINT_TINT);
   const int32_t phase = t >= t832 ? (t - t832) / 10 : 0;
-  fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.data->paint_canvas), elapsed, phase, show.paint_rects);
+  fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.data->paint_canvas), elapsed, phase, show.paint_rects,
+                    show.painting);
 }
 
 // Precision of the object's path as the show was tuned: products of the integer times in
@@ -102,8 +103,8 @@ float times_then_minus(int32_t d, double factor, double minus) {
 // ---- 1000..1199: the object cut into the colour picture, shown as halftone dots ----
 
 // Gives fx_canvas picture 7 back. mesh_draw only ever writes black, and only inside the
-// screen box of the vertices it projected, so after the scene's first frame only the last
-// silhouette's box needs copying: a few dozen rows of a few hundred bytes, not 307,200 bytes.
+// box it returned, so after the scene's first frame only the last silhouette's box needs
+// copying: a few dozen rows of a few hundred bytes, not 307,200 bytes.
 void restore_object_canvas(Show& show) {
   ShowData& data = *show.data;
   SceneState& s = show.scene;
@@ -113,59 +114,31 @@ void restore_object_canvas(Show& show) {
     s.object_canvas_kept = true;
     return;
   }
-  // An empty box (no vertex projected last frame) means nothing was drawn: nothing to restore.
-  if (s.silhouette_left > s.silhouette_right || s.silhouette_top > s.silhouette_bottom) return;
-  const std::size_t row_bytes = std::size_t(s.silhouette_right - s.silhouette_left + 1) * sizeof(uint32_t);
-  for (int32_t y = s.silhouette_top; y <= s.silhouette_bottom; ++y) {
-    const int32_t at = y * FRAME_WIDTH + s.silhouette_left;
+  const fx3d::ScreenBox& box = s.silhouette;
+  if (box.empty()) return;
+  const std::size_t row_bytes = std::size_t(box.right - box.left + 1) * sizeof(uint32_t);
+  for (int32_t y = box.top; y <= box.bottom; ++y) {
+    const int32_t at = y * FRAME_WIDTH + box.left;
     std::memcpy(data.fx_canvas + at, picture + at, row_bytes);
   }
 }
 
-// Records the screen box of the vertices the last mesh_draw projected, cut to the frame: every
-// span it fills runs between the x of two of them, on rows between their y.
-void note_silhouette_box(SceneState& s) {
-  const std::span<const fx3d::ProjectedVertex> projected = fx3d::projected_vertices();
-  const std::size_t nv = std::min(projected.size(), std::size_t(std::max(fx3d::mesh_data()[0], 0)));
-  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-  for (std::size_t i = 0; i < nv; ++i) {
-    const fx3d::ProjectedVertex& v = projected[i];
-    if (v.x == fx3d::PROJECTION_INVALID) continue;  // never part of a drawn face
-    left = std::min(left, v.x);
-    right = std::max(right, v.x);
-    top = std::min(top, v.y);
-    bottom = std::max(bottom, v.y);
-  }
-  s.silhouette_left = std::max(left, 0);
-  s.silhouette_right = std::min(right, FRAME_WIDTH - 1);
-  s.silhouette_top = std::max(top, 0);
-  s.silhouette_bottom = std::min(bottom, FRAME_HEIGHT - 1);
-  if (s.silhouette_left > s.silhouette_right || s.silhouette_top > s.silhouette_bottom) {
-    // Nothing projected, or all of it off the frame: the empty box, whose extremes above
-    // must not be carried into any arithmetic.
-    s.silhouette_left = 0;
-    s.silhouette_top = 0;
-    s.silhouette_right = -1;
-    s.silhouette_bottom = -1;
-  }
-}
-
-void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {
+void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, const FrameInputs& in) {
   ShowData& data = *show.data;
-  const int32_t d0 = t - music::row_start_time(clock, 1000);
-  const int32_t d1 = t - music::row_start_time(clock, 1100);
-  const int32_t d2 = t - music::row_start_time(clock, 1148);
+  const int32_t d0 = t - in.heard(HEARD_OBJECT_RISE);
+  const int32_t d1 = t - in.heard(HEARD_BOUNCE);
+  const int32_t d2 = t - in.heard(HEARD_NOISE_SLIDE);
 
   restore_object_canvas(show);
   std::memset(frame.data(), 0, FRAME_BYTES);
 
   const ObjectPlace place = object_place(p, d0, d1, d2);
-  fx3d::matrix_reset();
-  fx3d::matrix_translate(1.5f, place.y, place.z);
-  fx3d::matrix_rotate_y(float(t) * 0.001f);
-  if (p >= 1148) fx3d::matrix_rotate_z(float(d2) * 0.005f);
-  fx3d::mesh_draw(fx3d::mesh_data(), data.fx_canvas);
-  note_silhouette_box(show.scene);
+  fx3d::Matrix& m = show.scene.object_matrix;
+  fx3d::matrix_reset(m);
+  fx3d::matrix_translate(m, 1.5f, place.y, place.z);
+  fx3d::matrix_rotate_y(m, float(t) * 0.001f);
+  if (p >= 1148) fx3d::matrix_rotate_z(m, float(d2) * 0.005f);
+  show.scene.silhouette = fx3d::mesh_draw(fx3d::mesh_data(), m, data.fx_canvas);
 
   const float k = p <= 1099 ? 100.0f : 120.0f;
   const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);
@@ -182,11 +155,11 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
 }
 
 // ---- 1200 and on: branches, then the last image in dots ----
-void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, common::Clock& clock) {
+void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, const FrameInputs& in) {
   ShowData& data = *show.data;
   SceneState& s = show.scene;
   if (uint32_t(t - s.branch_time) > uint32_t(BRANCH_PERIOD_MS)) {
-    fx2d::grow_branches(common::as_frame(data.branch_canvas), data.pictures[PIC_HEART]);
+    fx2d::grow_branches(show.branches, common::as_frame(data.branch_canvas), data.pictures[PIC_HEART]);
     s.branch_time = t;
   }
   if (p <= 1339) {
@@ -194,7 +167,7 @@ void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t,
     return;
   }
   std::memcpy(frame.data(), data.pictures[PIC_NOISE].pixels, FRAME_BYTES);
-  const int32_t since = t - music::row_start_time(clock, 1340);
+  const int32_t since = t - in.heard(HEARD_LAST_IMAGE);
   const int32_t gain = int32_t(std::cos(float(since) * 0.001f) * 130.0f + 130.0f);
   fx3d::halftone_draw(frame, data.pictures[PIC_STARA_ARGB].argb32(), gain);
 }
@@ -220,20 +193,16 @@ ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2) {
 int32_t noise_slide_width(int32_t d2) { return std::clamp(d2 / 5, 0, FRAME_WIDTH); }
 
 Scene scene_for_position(int32_t position) {
-  const uint32_t p = uint32_t(position);
-  if (p <= 299) return Scene::towers;
-  if (p <= 499) return Scene::sparks;
-  if (p <= 699) return Scene::tiles;
-  if (p <= 899) return Scene::painting;
-  if (p <= 999) return Scene::crossfade;
-  if (p <= 1199) return Scene::object;
-  return p <= 1339 ? Scene::branches : Scene::last_image;
+  Scene scene = scene_starts[0].scene;
+  for (const SceneStart& s : scene_starts)
+    if (uint32_t(position) >= uint32_t(s.first_position)) scene = s.scene;
+  return scene;
 }
 
-void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_rects) {
+void timeline_init(Show& show, ShowData& data, std::span<const fx2d::PaintRect> paint_rects) {
+  show = Show{};
   show.data = &data;
   show.paint_rects = paint_rects;
-  show.scene = SceneState{};
   for (std::size_t i = 0; i < OVERLAY_ENTRIES; ++i) {
     const OverlayRow& r = overlay_rows[i];
     show.overlay_schedule[i] = fx2d::OverlayEntry{r.start_pos, r.fade_in_ms, 0, r.end_pos, r.fade_out_ms, 0,
@@ -243,20 +212,21 @@ void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_
   show.overlay_schedule[OVERLAY_ENTRIES] = fx2d::OverlayEntry{0, 0, 0, 0, 0, 0, nullptr, 0, 0, 319, 239};
 }
 
-Scene draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock) {
-  const uint32_t p = uint32_t(position);
-  const Scene scene = scene_for_position(position);
+Scene draw_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) {
+  const uint32_t p = uint32_t(in.position);
+  const int32_t t = in.frame_ticks_ms;
+  const Scene scene = scene_for_position(in.position);
   // Other scenes may use fx_canvas for their own pictures.
   if (scene != Scene::object) show.scene.object_canvas_kept = false;
   switch (scene) {
     case Scene::towers: draw_towers(frame, show.data->pictures[PIC_TOWERS].rgb565(), t); break;
     case Scene::sparks: spark_scene(show, frame, p, t); break;
     case Scene::tiles: tile_scene(show, frame, p, t); break;
-    case Scene::painting: painting_scene(show, frame, t, clock); break;
+    case Scene::painting: painting_scene(show, frame, t, in); break;
     case Scene::crossfade: crossfade_scene(show, frame, t); break;
-    case Scene::object: object_scene(show, frame, p, t, clock); break;
+    case Scene::object: object_scene(show, frame, p, t, in); break;
     case Scene::branches:
-    case Scene::last_image: closing_block(show, frame, p, t, clock); break;
+    case Scene::last_image: closing_block(show, frame, p, t, in); break;
     case Scene::none: break;
   }
   return scene;

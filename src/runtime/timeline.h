@@ -1,17 +1,23 @@
 // The show's scenes, chosen every frame by the song position being heard, and its two
-// fixed tables (the overlay schedule and the greeting rectangles). No SDL here: time comes
-// in as the frame's tick count and the music clock.
+// fixed tables (the overlay schedule and the greeting rectangles). No SDL here: everything
+// a frame depends on comes in as its FrameInputs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-#include "common/clock.h"
 #include "common/frame.h"
+#include "fx2d/branches.h"
 #include "fx2d/overlays.h"
+#include "fx2d/paint.h"
 #include "fx2d/paint_table.h"
+#include "fx2d/sparks.h"
+#include "fx3d/matrix.h"
+#include "fx3d/mesh.h"
+#include "runtime/frame_inputs.h"
 #include "runtime/show_data.h"
+#include "runtime/song_positions.h"
 
 namespace runtime {
 
@@ -48,29 +54,36 @@ struct SceneState {
   int32_t fade_step_time = -1;
   int32_t paint_start_time = -1;
   int32_t branch_time = 0;
+  // The object scene's transform, set up afresh every frame from the frame's inputs.
+  fx3d::Matrix object_matrix = fx3d::MATRIX_IDENTITY;
   // The object scene's fx_canvas holds picture 7 with the last frame's silhouette cut in,
-  // which lies inside this box (inclusive; empty when left > right or top > bottom). False until the
-  // scene's first frame has copied the whole picture, and again after any other scene.
+  // which lies inside this box. False until the scene's first frame has copied the whole
+  // picture, and again after any other scene.
   bool object_canvas_kept = false;
-  int32_t silhouette_left = 0, silhouette_top = 0, silhouette_right = -1, silhouette_bottom = -1;
+  fx3d::ScreenBox silhouette;
 };
 
+// One run of the show: everything that changes from frame to frame, in one value that
+// whoever plays the show owns (the program, the capture, each test). A new run is a new
+// value; an effect that keeps state between frames keeps it here, and nowhere else.
 struct Show {
-  ShowData* data = nullptr;
-  std::span<fx2d::PaintRect> paint_rects;  // the painting's records, consumed as they land
+  ShowData* data = nullptr;                      // loaded once, shared by every run
+  std::span<const fx2d::PaintRect> paint_rects;  // the painting's records, never written
   SceneState scene;
-  // Twelve entries and the terminator whose picture is null.
+  fx2d::SparkField sparks;
+  fx2d::BranchGrowth branches;
+  fx2d::PaintProgress painting;
+  // Twelve entries, whose timers run with the show, and the terminator whose picture is null.
   std::array<fx2d::OverlayEntry, OVERLAY_ENTRIES + 1> overlay_schedule{};
+  fx2d::OverlayTimers overlay_timers;
 };
 
-// Fills the overlay schedule with its fixed contents (timers at 0) and the scene state
-// with its first values. The programs pass fx2d::paint_rect_table; tests their own records.
-void timeline_init(Show& show, ShowData& data, std::span<fx2d::PaintRect> paint_rects);
+// Makes `show` a new run over `data`: every effect's state fresh, the overlay schedule with
+// its fixed contents (timers at 0), the scene state with its first values. The programs pass
+// fx2d::paint_rect_table; tests their own records.
+void timeline_init(Show& show, ShowData& data, std::span<const fx2d::PaintRect> paint_rects);
 
-// What a frame showed, for the tests and the capture to follow the show.
-enum class Scene : uint8_t { towers, sparks, tiles, painting, crossfade, object, branches, last_image, none };
-
-// The scene of a song position: the first matching range wins, tested unsigned.
+// The scene of a song position: the range of scene_starts it lies in, tested unsigned.
 Scene scene_for_position(int32_t position);
 
 // Where the object scene puts the object: y and z of its translation (x is always 1.5) at
@@ -87,9 +100,9 @@ float bounce_height(int32_t d1);
 // Columns of white noise slid in from the left, d2 ms after position 1148: one per 5 ms.
 int32_t noise_slide_width(int32_t d2);
 
-// Draws the whole frame content for song position `position` at frame time t; returns the
-// scene that drew it (from 1200 on, the closing block's).
-Scene draw_scene(Show& show, common::FrameBuffer frame, int32_t position, int32_t t, common::Clock& clock);
+// Draws the whole frame content for the frame's song position and time; returns the scene
+// that drew it (from 1200 on, the closing block's).
+Scene draw_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in);
 
 // The parallax scene: five bands of the towers picture at three speeds.
 void draw_towers(common::FrameBuffer frame, const uint16_t* towers, int32_t t);

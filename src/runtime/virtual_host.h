@@ -11,7 +11,6 @@
 
 namespace runtime {
 
-inline constexpr int AUDIO_RATE_HZ = 44100;
 inline constexpr int AUDIO_CHUNK_FRAMES = 256;  // what the device asks for per callback
 
 class VirtualHost : public Host {

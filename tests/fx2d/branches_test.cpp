@@ -67,11 +67,11 @@ constexpr SeedCase seed_cases[] = {
 TEST(GrowBranches, FirstCallDrawsOnePlusAt214_179UnlessMasked) {
   for (const auto& c : seed_cases) {
     SCOPED_TRACE(c.name);
-    fx2d::branches_reset();
+    fx2d::BranchGrowth growth;
     auto picture = make_picture(0x0000);
     pixel(picture, 214, 179) = c.picture;
     std::vector<uint16_t> frame(FRAME_PIXELS, c.background);
-    fx2d::grow_branches(common::as_frame(frame.data()), picture);
+    fx2d::grow_branches(growth, common::as_frame(frame.data()), picture);
 
     const int32_t centre = at(214, 179);
     const uint16_t mixed = common::rgb565_mix50(c.picture, c.background);
@@ -87,14 +87,14 @@ TEST(GrowBranches, FirstCallDrawsOnePlusAt214_179UnlessMasked) {
 }
 
 TEST(GrowBranches, SeedMixesItsNeighboursWithThePictureColour) {
-  fx2d::branches_reset();
+  fx2d::BranchGrowth growth;
   auto picture = make_picture(DARK_PICTURE);
   std::vector<uint16_t> frame(FRAME_PIXELS, BACKGROUND);
-  fx2d::grow_branches(common::as_frame(frame.data()), picture);
+  fx2d::grow_branches(growth, common::as_frame(frame.data()), picture);
   // (0x1234 >> 1) & 0x7BEF = 0x090A, plus (0x0410 >> 1) & 0x7BEF = 0x0208.
   EXPECT_EQ(0x0B12, frame[at(213, 179)]);
   // The second call moves the seed on up-left, to (213, 178).
-  fx2d::grow_branches(common::as_frame(frame.data()), picture);
+  fx2d::grow_branches(growth, common::as_frame(frame.data()), picture);
   EXPECT_EQ(DARK_PICTURE, frame[at(213, 178)]);
   EXPECT_EQ(DARK_PICTURE, frame[at(214, 179)]);
 }
@@ -259,22 +259,22 @@ TEST(GrowBranches, StopsBeforeItsPlusWouldLeaveTheFrame) {
 
 // The show's own growth over open ground runs into the frame's edges and must stop there.
 TEST(GrowBranches, LongGrowthOverOpenGroundStaysInsideTheFrame) {
-  fx2d::branches_reset();
+  fx2d::BranchGrowth growth;
   common::rng_seed(2);
   GuardedFrame store(BACKGROUND);
   auto frame = store.frame();
   auto picture = make_picture(DARK_PICTURE);
-  for (int k = 0; k < 3000; ++k) fx2d::grow_branches(frame, picture);
+  for (int k = 0; k < 3000; ++k) fx2d::grow_branches(growth, frame, picture);
   EXPECT_TRUE(store.guards_intact());
   EXPECT_EQ(DARK_PICTURE, frame[at(214, 179)]);
 }
 
 TEST(GrowBranches, ASmallPictureIsNotRead) {
-  fx2d::branches_reset();
+  fx2d::BranchGrowth growth;
   common::Picture small = make_picture(DARK_PICTURE);
   small.pixel_bytes = 100;
   std::vector<uint16_t> frame(FRAME_PIXELS, BACKGROUND);
-  fx2d::grow_branches(common::as_frame(frame.data()), small);
+  fx2d::grow_branches(growth, common::as_frame(frame.data()), small);
   EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint16_t v) { return v == BACKGROUND; }));
 }
 

@@ -63,17 +63,17 @@ int32_t rng_after(uint32_t seed, int draws) {
 
 class Overlays : public testing::Test {
  protected:
-  void SetUp() override {
-    fx2d::overlays_reset();
-    common::rng_seed(SEED);
+  void SetUp() override { common::rng_seed(SEED); }
+  void draw(int32_t position) {
+    fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), timers, position, clock.ticks_ms());
   }
-  void draw(int32_t position) { fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), position, clock); }
   void clear() { frame.assign(FRAME_PIXELS, 0); }
 
   static constexpr uint32_t SEED = 7;
   common::Picture picture = make_picture(row_colour);
   std::vector<uint16_t> frame = std::vector<uint16_t>(FRAME_PIXELS, 0);
   std::vector<OverlayEntry> schedule;
+  fx2d::OverlayTimers timers;  // a fresh run's: the first dt counts from 0
   common::VirtualClock clock;
 };
 
@@ -215,26 +215,20 @@ TEST_F(Overlays, LaterEntriesCoverEarlierOnes) {
   EXPECT_EQ(picture.rgb565()[50 * 320 + 200], frame[50 * FRAME_WIDTH + 200]);
 }
 
-// The stored tick count is read after drawing, so time spent inside is not counted again.
-class SteppingClock final : public common::Clock {
- public:
-  explicit SteppingClock(std::vector<uint32_t> readings) : readings_(std::move(readings)) {}
-  uint32_t ticks_ms() override { return readings_.at(next_++); }
-  void lock_audio() override {}
-  void unlock_audio() override {}
-
- private:
-  std::vector<uint32_t> readings_;
-  std::size_t next_ = 0;
-};
-
-TEST_F(Overlays, NextDeltaStartsFromTheReadingAtTheEnd) {
+TEST_F(Overlays, EachDeltaCountsFromThePreviousCallsFrameTime) {
   schedule = {entry(&picture, 100, 200, 148, 1500), TERMINATOR};
-  SteppingClock stepping({100, 107, 150, 151});
-  fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), 120, stepping);
+  clock.set(100);
+  draw(120);
   EXPECT_EQ(100, schedule[0].shown_ms);
-  fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), 120, stepping);
-  EXPECT_EQ(100 + 43, schedule[0].shown_ms);
+  EXPECT_EQ(100u, timers.last_ticks_ms);
+  clock.set(150);
+  draw(120);
+  EXPECT_EQ(150, schedule[0].shown_ms);
+  // A second run's timers start from 0 again, whatever the first left behind.
+  fx2d::OverlayTimers fresh;
+  schedule[0].shown_ms = 0;
+  fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), fresh, 120, 40);
+  EXPECT_EQ(40, schedule[0].shown_ms);
 }
 
 TEST_F(Overlays, PositionsCompareUnsigned) {

@@ -162,10 +162,11 @@ PaintRect rect(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t grey) {
 }
 
 TEST_F(Paint, BeforeLandingOnlyTheFlightShowsAndTheCanvasStaysBlack) {
-  std::vector<PaintRect> rects = {rect(100, 100, 3, 3, 200)};
-  fx2d::paint_rects(frame(), canvas.data(), 3199, 0, rects);  // step 1
+  const std::vector<PaintRect> rects = {rect(100, 100, 3, 3, 200)};
+  fx2d::PaintProgress progress;
+  fx2d::paint_rects(frame(), canvas.data(), 3199, 0, rects, progress);  // step 1
   EXPECT_TRUE(std::all_of(canvas.begin(), canvas.end(), [](uint8_t v) { return v == 0; }));
-  EXPECT_EQ(100, rects[0].x);
+  EXPECT_EQ(0, progress.landed);
   // At step 1 the corners 100 and 103 project to 99 and 102 on both axes.
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
     for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
@@ -176,11 +177,13 @@ TEST_F(Paint, BeforeLandingOnlyTheFlightShowsAndTheCanvasStaysBlack) {
 }
 
 TEST_F(Paint, ARecordLandsExactlyOnce) {
-  std::vector<PaintRect> rects = {rect(100, 100, 3, 3, 200)};
-  for (int32_t elapsed : {3200, 3208, 4000, 20000}) {
+  const std::vector<PaintRect> rects = {rect(100, 100, 3, 3, 200)};
+  fx2d::PaintProgress progress;
+  // 3199 after landing: time going back neither lands it again nor flies it again.
+  for (int32_t elapsed : {3200, 3208, 4000, 20000, 3199}) {
     SCOPED_TRACE(elapsed);
-    fx2d::paint_rects(frame(), canvas.data(), elapsed, 0, rects);
-    EXPECT_EQ(NO_RECT, rects[0].x);
+    fx2d::paint_rects(frame(), canvas.data(), elapsed, 0, rects, progress);
+    EXPECT_EQ(1, progress.landed);
     for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
       for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
         const bool inside = x >= 100 && x <= 103 && y >= 100 && y <= 103;
@@ -193,8 +196,9 @@ TEST_F(Paint, ARecordLandsExactlyOnce) {
 
 TEST_F(Paint, LandedRecordsBlendInTableOrder) {
   // Both land at 3200 ms; the second is blended over the first: 0 -> 50 -> 12 + 37.
-  std::vector<PaintRect> rects = {rect(10, 10, 0, 0, 200), rect(10, 10, 0, 0, 48)};
-  fx2d::paint_rects(frame(), canvas.data(), 3200, 0, rects);
+  const std::vector<PaintRect> rects = {rect(10, 10, 0, 0, 200), rect(10, 10, 0, 0, 48)};
+  fx2d::PaintProgress progress;
+  fx2d::paint_rects(frame(), canvas.data(), 3200, 0, rects, progress);
   EXPECT_EQ(49, canvas[at(10, 10)]);
   EXPECT_EQ(grey565(49), dest[at(10, 10)]);
 }
@@ -203,14 +207,16 @@ TEST_F(Paint, FarAndUnlaunchedRecordsDrawNothing) {
   // At elapsed 0 record i sits at step i / 2 + 400: 224 is at 512, 3294 at 2047, 3296 at 2048.
   std::vector<PaintRect> rects(3297, rect(NO_RECT, 0, 0, 0, 0));
   for (size_t i : {224u, 3294u, 3296u}) rects[i] = rect(0, 0, 319, 239, 255);
-  fx2d::paint_rects(frame(), canvas.data(), 0, 0, rects);
+  fx2d::PaintProgress progress;
+  fx2d::paint_rects(frame(), canvas.data(), 0, 0, rects, progress);
   EXPECT_TRUE(std::all_of(dest.begin(), dest.end(), [](uint16_t v) { return v == 0; }));
-  for (size_t i : {224u, 3294u, 3296u}) EXPECT_EQ(0, rects[i].x);
+  EXPECT_EQ(0, progress.landed);
 }
 
 TEST_F(Paint, TheTintPhaseReachesTheFrame) {
   std::vector<PaintRect> none;
-  fx2d::paint_rects(frame(), canvas.data(), 0, 300, none);
+  fx2d::PaintProgress progress;
+  fx2d::paint_rects(frame(), canvas.data(), 0, 300, none, progress);
   EXPECT_EQ(0x4041, dest[at(0, 0)]);
   EXPECT_EQ(0x5841, dest[at(5, 50)]);
   EXPECT_EQ(0x0000, dest[at(5, 239)]);  // wave[539] = 0

@@ -78,7 +78,7 @@ std::vector<uint8_t> rgba_png(const std::vector<std::array<uint8_t, 4>>& pixels,
 
 Picture load_ok(const std::vector<uint8_t>& bytes) {
   Picture picture;
-  EXPECT_EQ(0, fx2d::load_picture_from_memory(bytes.data(), bytes.size(), picture)) << fx2d::picture_error();
+  EXPECT_TRUE(fx2d::load_picture_from_memory(bytes.data(), bytes.size(), picture)) << fx2d::picture_error();
   return picture;
 }
 
@@ -321,13 +321,13 @@ TEST(LoadPicture, DamagedDataFailsCleanly) {
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.name);
     Picture picture;
-    EXPECT_EQ(-1, fx2d::load_picture_from_memory(d.bytes.data(), d.bytes.size(), picture));
+    EXPECT_FALSE(fx2d::load_picture_from_memory(d.bytes.data(), d.bytes.size(), picture));
     EXPECT_STRNE("", fx2d::picture_error());
     EXPECT_EQ(nullptr, picture.pixels);
     EXPECT_EQ(0, picture.width);
   }
   Picture picture;
-  EXPECT_EQ(-1, fx2d::load_picture_from_memory(nullptr, 100, picture));
+  EXPECT_FALSE(fx2d::load_picture_from_memory(nullptr, 100, picture));
 }
 
 TEST(LoadPicture, SideLimitIsInclusive) {
@@ -346,13 +346,13 @@ TEST(LoadPicture, ReadsFilesThroughTheSameDecoder) {
   ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), f));
   std::fclose(f);
   Picture picture;
-  ASSERT_EQ(0, fx2d::load_picture(path.c_str(), picture)) << fx2d::picture_error();
+  ASSERT_TRUE(fx2d::load_picture(path.c_str(), picture)) << fx2d::picture_error();
   EXPECT_EQ(2, picture.width);
   EXPECT_EQ(5, picture.pixels[4]);
   std::remove(path.c_str());
 
   Picture missing;
-  EXPECT_EQ(-1, fx2d::load_picture((path + ".absent").c_str(), missing));
+  EXPECT_FALSE(fx2d::load_picture((path + ".absent").c_str(), missing));
   EXPECT_EQ(nullptr, missing.pixels);
 }
 
@@ -367,14 +367,14 @@ TEST(LoadPicture, PngSuite) {
     if (file.path().extension() != ".png") continue;
     SCOPED_TRACE(name);
     Picture picture;
-    const int result = fx2d::load_picture(file.path().c_str(), picture);
+    const bool loaded = fx2d::load_picture(file.path().c_str(), picture);
     if (name[0] == 'x') {
       ++damaged;
-      EXPECT_EQ(-1, result);
+      EXPECT_FALSE(loaded);
     } else {
       ++good;
-      EXPECT_EQ(0, result) << fx2d::picture_error();
-      if (result == 0) {
+      EXPECT_TRUE(loaded) << fx2d::picture_error();
+      if (loaded) {
         const std::size_t bytes_per_pixel = picture.format == common::FORMAT_RGBA  ? 4
                                             : picture.format == common::FORMAT_RGB ? 3
                                                                                    : 1;

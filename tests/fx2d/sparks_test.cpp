@@ -192,11 +192,11 @@ TEST(FadeAndSparks, LeavesThe60LeftmostColumnsAndReachesTheTarget) {
 }
 
 TEST(FadeAndSparks, NoFadeModeOnTheFirstCallStillSpawnsAndDraws) {
-  fx2d::sparks_reset();
+  fx2d::SparkField field;
   common::rng_seed(3);
   std::vector<uint16_t> work(FRAME_PIXELS, 0x8410);
   const std::vector<uint16_t> target(FRAME_PIXELS, 0xFFFF);
-  fx2d::fade_and_sparks(common::as_frame(work.data()), target.data(), 25, fx2d::SPARKS_MODE_NO_FADE);
+  fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 25, fx2d::SPARKS_MODE_NO_FADE);
   int32_t black = 0;
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
     for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
@@ -213,7 +213,7 @@ TEST(FadeAndSparks, NoFadeModeOnTheFirstCallStillSpawnsAndDraws) {
 }
 
 TEST(FadeAndSparks, SpawnsOnTheFirstCallAndOnRespawnModeOnly) {
-  fx2d::sparks_reset();
+  fx2d::SparkField field;
   std::vector<uint16_t> work(FRAME_PIXELS, 0x0000);
   const std::vector<uint16_t> target(FRAME_PIXELS, 0x0000);
   struct Call {
@@ -225,7 +225,7 @@ TEST(FadeAndSparks, SpawnsOnTheFirstCallAndOnRespawnModeOnly) {
   for (const auto& c : calls) {
     SCOPED_TRACE(c.mode);
     common::rng_seed(9);
-    fx2d::fade_and_sparks(common::as_frame(work.data()), target.data(), 25, c.mode);
+    fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 25, c.mode);
     const int32_t next = common::rng_next();
     common::rng_seed(9);
     for (int32_t k = 0; k < c.numbers_drawn; ++k) common::rng_next();
@@ -288,12 +288,12 @@ TEST(FadeAndSparks, OnlyTheFirstCountSparksMove) {
 // The show's own motion: sparks from the spawn ranges, moved for a long time, never write
 // outside the frame and settle where they stop.
 TEST(FadeAndSparks, LongRunStaysInsideTheFrame) {
-  fx2d::sparks_reset();
+  fx2d::SparkField field;
   common::rng_seed(21);
   GuardedFrame g(0xFFFF);
   auto frame = g.frame();
   const std::vector<uint16_t> target(FRAME_PIXELS, 0xFFFF);
-  for (int k = 0; k < 2000; ++k) fx2d::fade_and_sparks(frame, target.data(), 25, k % 300 == 0 ? 1 : -1);
+  for (int k = 0; k < 2000; ++k) fx2d::fade_and_sparks(field, frame, target.data(), 25, k % 300 == 0 ? 1 : -1);
   EXPECT_TRUE(g.guards_intact());
 }
 

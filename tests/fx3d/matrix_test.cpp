@@ -11,16 +11,18 @@ namespace {
 using fx3d::Matrix;
 
 constexpr Matrix identity = {4096, 0, 0, 0, 0, 4096, 0, 0, 0, 0, 4096, 0, 0, 0, 0, 4096};
+static_assert(identity == fx3d::MATRIX_IDENTITY);
 
 // cos(1.0f) = 0.5403023 and sin(1.0f) = 0.8414710; times 4096: 2213.08 and 3446.67.
 constexpr int32_t co1 = 2213;
 constexpr int32_t si1 = 3446;
 
 TEST(Matrix, ResetGivesIdentity) {
-  fx3d::matrix_translate(3.0f, 4.0f, 5.0f);
-  fx3d::matrix_rotate_y(0.7f);
-  fx3d::matrix_reset();
-  EXPECT_EQ(identity, fx3d::model_matrix());
+  Matrix model = identity;
+  fx3d::matrix_translate(model, 3.0f, 4.0f, 5.0f);
+  fx3d::matrix_rotate_y(model, 0.7f);
+  fx3d::matrix_reset(model);
+  EXPECT_EQ(identity, model);
 }
 
 struct TranslateCase {
@@ -40,34 +42,35 @@ constexpr TranslateCase translate_cases[] = {
 };
 
 TEST(Matrix, TranslateTruncatesTowardZeroAndAdds) {
+  Matrix model = identity;
   for (const auto& c : translate_cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << ", " << c.z << " x" << c.times);
-    fx3d::matrix_reset();
-    for (int32_t i = 0; i < c.times; ++i) fx3d::matrix_translate(c.x, c.y, c.z);
+    fx3d::matrix_reset(model);
+    for (int32_t i = 0; i < c.times; ++i) fx3d::matrix_translate(model, c.x, c.y, c.z);
     Matrix expected = identity;
     expected[3] = c.e3;
     expected[7] = c.e7;
     expected[11] = c.e11;
-    EXPECT_EQ(expected, fx3d::model_matrix());
+    EXPECT_EQ(expected, model);
   }
 }
 
 TEST(Matrix, ZeroTranslationAndZeroRotationLeaveMatrixBitIdentical) {
-  fx3d::matrix_reset();
-  fx3d::matrix_translate(1.5f, -0.3f, -20.0f);
-  fx3d::matrix_rotate_y(1.0f);
-  const Matrix before = fx3d::model_matrix();
-  fx3d::matrix_translate(0.0f, 0.0f, 0.0f);
-  EXPECT_EQ(before, fx3d::model_matrix());
-  fx3d::matrix_rotate_z(0.0f);
-  EXPECT_EQ(before, fx3d::model_matrix());
-  fx3d::matrix_rotate_x(0.0f);
-  EXPECT_EQ(before, fx3d::model_matrix());
+  Matrix model = identity;
+  fx3d::matrix_translate(model, 1.5f, -0.3f, -20.0f);
+  fx3d::matrix_rotate_y(model, 1.0f);
+  const Matrix before = model;
+  fx3d::matrix_translate(model, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(before, model);
+  fx3d::matrix_rotate_z(model, 0.0f);
+  EXPECT_EQ(before, model);
+  fx3d::matrix_rotate_x(model, 0.0f);
+  EXPECT_EQ(before, model);
 }
 
 struct RotateCase {
   const char* name;
-  void (*rotate)(float);
+  void (*rotate)(Matrix&, float);
   float angle_rad;
   Matrix expected;  // identity x R
 };
@@ -88,30 +91,32 @@ const RotateCase rotate_cases[] = {
 };
 
 TEST(Matrix, RotationBuildersPlaceTruncatedEntries) {
+  Matrix model = identity;
   for (const auto& c : rotate_cases) {
     SCOPED_TRACE(c.name);
-    fx3d::matrix_reset();
-    c.rotate(c.angle_rad);
-    EXPECT_EQ(c.expected, fx3d::model_matrix());
+    fx3d::matrix_reset(model);
+    c.rotate(model, c.angle_rad);
+    EXPECT_EQ(c.expected, model);
   }
 }
 
 TEST(Matrix, RotationOnTheRightKeepsTranslationColumn) {
-  fx3d::matrix_reset();
-  fx3d::matrix_translate(1.5f, -0.3f, -20.0f);
-  fx3d::matrix_rotate_y(std::numbers::pi_v<float> / 2);
+  Matrix model = identity;
+  fx3d::matrix_translate(model, 1.5f, -0.3f, -20.0f);
+  fx3d::matrix_rotate_y(model, std::numbers::pi_v<float> / 2);
   const Matrix expected = {0, 0, 4096, 6144, 0, 4096, 0, -1228, -4096, 0, 0, -81920, 0, 0, 0, 4096};
-  EXPECT_EQ(expected, fx3d::model_matrix());
+  EXPECT_EQ(expected, model);
 }
 
 TEST(Matrix, LastRotationActsFirstOnAVertex) {
+  Matrix model = identity;
   // Ry(pi/2) x Rz(pi/2): x goes to y under Rz and stays there under Ry, so column 0 is
   // (0, 4096, 0). Rz x Ry would turn x to -z first and keep it there: (0, 0, -4096).
-  fx3d::matrix_reset();
-  fx3d::matrix_rotate_y(std::numbers::pi_v<float> / 2);
-  fx3d::matrix_rotate_z(std::numbers::pi_v<float> / 2);
+  fx3d::matrix_reset(model);
+  fx3d::matrix_rotate_y(model, std::numbers::pi_v<float> / 2);
+  fx3d::matrix_rotate_z(model, std::numbers::pi_v<float> / 2);
   const Matrix expected = {0, 0, 4096, 0, 4096, 0, 0, 0, 0, 4096, 0, 0, 0, 0, 0, 4096};
-  EXPECT_EQ(expected, fx3d::model_matrix());
+  EXPECT_EQ(expected, model);
 }
 
 struct MultiplyCase {
@@ -162,10 +167,11 @@ TEST(Matrix, MultiplyDividesBeforeSumming) {
 }
 
 TEST(Matrix, MultiplyWithItselfUsesTheOldEntries) {
+  Matrix model = identity;
   // Rz(pi/2) squared is a half turn: diagonal (-4096, -4096, 4096).
-  fx3d::matrix_reset();
-  fx3d::matrix_rotate_z(std::numbers::pi_v<float> / 2);
-  Matrix m = fx3d::model_matrix();
+  fx3d::matrix_reset(model);
+  fx3d::matrix_rotate_z(model, std::numbers::pi_v<float> / 2);
+  Matrix m = model;
   fx3d::matrix_multiply(m, m);
   const Matrix expected = {-4096, 0, 0, 0, 0, -4096, 0, 0, 0, 0, 4096, 0, 0, 0, 0, 4096};
   EXPECT_EQ(expected, m);

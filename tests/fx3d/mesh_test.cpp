@@ -45,10 +45,10 @@ Vertex at_screen(int32_t sx, int32_t sy) { return {sx - 160, 120 - sy, -720}; }
 // A target sized exactly, so the address sanitizer sees any write past it.
 std::vector<uint32_t> fresh_target() { return std::vector<uint32_t>(W * H, BACKGROUND); }
 
-void draw(const std::vector<Vertex>& vertices, const std::vector<Face>& faces,
-          std::vector<uint32_t>& target) {
+fx3d::ScreenBox draw(const fx3d::Matrix& model, const std::vector<Vertex>& vertices, const std::vector<Face>& faces,
+                     std::vector<uint32_t>& target) {
   const std::vector<int32_t> image = mesh_image(vertices, faces);
-  fx3d::mesh_draw(image.data(), target.data());
+  return fx3d::mesh_draw(image.data(), model, target.data());
 }
 
 int32_t count_filled(const std::vector<uint32_t>& target) {
@@ -229,13 +229,12 @@ constexpr ProjectCase project_cases[] = {
 };
 
 TEST(MeshDraw, ProjectsWithTruncatingDivision) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   for (const auto& c : project_cases) {
     SCOPED_TRACE(testing::Message() << c.v[0] << ", " << c.v[1] << ", " << c.v[2] << " at " << c.tz_units);
-    fx3d::matrix_reset();
-    fx3d::matrix_translate(0.0f, 0.0f, c.tz_units);
-    std::vector<uint32_t> target = fresh_target();
-    draw({c.v}, {}, target);
-    const fx3d::ProjectedVertex p = fx3d::projected_vertices()[0];
+    fx3d::matrix_reset(model);
+    fx3d::matrix_translate(model, 0.0f, 0.0f, c.tz_units);
+    const fx3d::ProjectedVertex p = fx3d::project_vertex(model, c.v[0], c.v[1], c.v[2]);
     EXPECT_EQ(c.sx, p.x);
     EXPECT_EQ(c.sy, p.y);
     EXPECT_EQ(c.z, p.z);
@@ -243,38 +242,43 @@ TEST(MeshDraw, ProjectsWithTruncatingDivision) {
 }
 
 TEST(MeshDraw, TransformDividesEachProductOnItsOwn) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // Rz(1.0f): m0 = m5 = 2213, m1 = -3446, m4 = 3446.
   // (3, -3): x' = 6639/4096 + 10338/4096 = 1 + 2 = 3; y' = 10338/4096 + -6639/4096 = 2 - 1 = 1.
   // A shift would give y' = 2 - 2 = 0, one division of the sum 3699/4096 = 0.
   // (-1, -1): x' = -2213/4096 + 3446/4096 = 0 + 0; y' = -3446/4096 - 2213/4096 = 0 (shift: -2).
-  fx3d::matrix_reset();
-  fx3d::matrix_rotate_z(1.0f);
-  std::vector<uint32_t> target = fresh_target();
-  draw({{3, -3, -720}, {-1, -1, -720}}, {}, target);
-  EXPECT_EQ(163, fx3d::projected_vertices()[0].x);
-  EXPECT_EQ(119, fx3d::projected_vertices()[0].y);
-  EXPECT_EQ(160, fx3d::projected_vertices()[1].x);
-  EXPECT_EQ(120, fx3d::projected_vertices()[1].y);
+  fx3d::matrix_rotate_z(model, 1.0f);
+  const fx3d::ProjectedVertex a = fx3d::project_vertex(model, 3, -3, -720);
+  const fx3d::ProjectedVertex b = fx3d::project_vertex(model, -1, -1, -720);
+  EXPECT_EQ(163, a.x);
+  EXPECT_EQ(119, a.y);
+  EXPECT_EQ(160, b.x);
+  EXPECT_EQ(120, b.y);
 }
 
 TEST(MeshDraw, OneUnitTriangleReachesColumn196) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // (0,0), (1,0), (0,1) units at depth 20: screen (160,120), (196,120), (160,84). On row 120
   // the slanted edge arrives exactly at 196 (step 65536 per row).
-  fx3d::matrix_reset();
-  fx3d::matrix_translate(0.0f, 0.0f, -20.0f);
+  fx3d::matrix_translate(model, 0.0f, 0.0f, -20.0f);
   std::vector<uint32_t> target = fresh_target();
-  draw({{0, 0, 0}, {65536, 0, 0}, {0, 65536, 0}}, {{0, 1, 2}}, target);
+  const fx3d::ScreenBox box = draw(model, {{0, 0, 0}, {65536, 0, 0}, {0, 65536, 0}}, {{0, 1, 2}}, target);
   EXPECT_EQ(std::make_pair(160, 196), row_run(target, 120));
+  // The box it returns holds every pixel it wrote, and here no more.
+  EXPECT_EQ(160, box.left);
+  EXPECT_EQ(84, box.top);
+  EXPECT_EQ(196, box.right);
+  EXPECT_EQ(120, box.bottom);
   EXPECT_EQ(std::make_pair(160, 160), row_run(target, 84));
   EXPECT_EQ(std::make_pair(-1, -1), row_run(target, 83));
   EXPECT_EQ(std::make_pair(-1, -1), row_run(target, 121));
 }
 
 TEST(MeshDraw, ExactlyOneOfTwoOppositeWindingsIsDrawn) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // (10,10) -> (10,20) -> (20,10) on the screen: cross product 10 * 10 = 100, drawn. The
   // same corners the other way round give -100 and are culled. Rows 10..20, row y covering
   // 10 .. 30 - y: 11 + 10 + ... + 1 = 66 pixels.
-  fx3d::matrix_reset();
   const std::vector<Vertex> v = {at_screen(10, 10), at_screen(10, 20), at_screen(20, 10)};
   struct Case {
     std::vector<Face> faces;
@@ -284,18 +288,18 @@ TEST(MeshDraw, ExactlyOneOfTwoOppositeWindingsIsDrawn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.faces[0][0] << c.faces[0][1] << c.faces[0][2] << " x" << c.faces.size());
     std::vector<uint32_t> target = fresh_target();
-    draw(v, c.faces, target);
+    draw(model, v, c.faces, target);
     EXPECT_EQ(c.pixels, count_filled(target));
   }
   std::vector<uint32_t> target = fresh_target();
-  draw(v, {{0, 1, 2}}, target);
+  draw(model, v, {{0, 1, 2}}, target);
   EXPECT_EQ(std::make_pair(10, 20), row_run(target, 10));
   EXPECT_EQ(std::make_pair(10, 15), row_run(target, 15));
   EXPECT_EQ(std::make_pair(10, 10), row_run(target, 20));
 }
 
 TEST(MeshDraw, FlatAndZeroAreaTrianglesDrawNothing) {
-  fx3d::matrix_reset();
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   const std::vector<std::vector<Vertex>> cases = {
       {at_screen(10, 50), at_screen(20, 50), at_screen(30, 50)},  // one row
       {at_screen(10, 10), at_screen(20, 20), at_screen(40, 40)},  // one diagonal line
@@ -304,29 +308,34 @@ TEST(MeshDraw, FlatAndZeroAreaTrianglesDrawNothing) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     std::vector<uint32_t> target = fresh_target();
-    draw(cases[i], {{0, 1, 2}, {0, 2, 1}}, target);
+    draw(model, cases[i], {{0, 1, 2}, {0, 2, 1}}, target);
     EXPECT_EQ(0, count_filled(target));
   }
 }
 
 TEST(MeshDraw, SpanInsideOnePixelColumnFillsThatPixel) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // (5,0) -> (6,10) -> (7,10). Left edge step 65536/10 = 6553, right edge 131072/10 = 13107,
   // both truncated. Row 2 spans 5.2 .. 5.4: pixel 5 alone. Row 5 ends at 5 * 65536 + 65535,
   // still column 5; rows 6..10 reach column 6. Row 10 stops at 6, not 7: the right edge
   // arrives at 458750 = 6.99998.
-  fx3d::matrix_reset();
   std::vector<uint32_t> target = fresh_target();
-  draw({at_screen(5, 0), at_screen(6, 10), at_screen(7, 10)}, {{0, 1, 2}}, target);
+  draw(model, {at_screen(5, 0), at_screen(6, 10), at_screen(7, 10)}, {{0, 1, 2}}, target);
   for (int32_t y = 0; y <= 5; ++y) EXPECT_EQ(std::make_pair(5, 5), row_run(target, y)) << y;
   for (int32_t y = 6; y <= 10; ++y) EXPECT_EQ(std::make_pair(5, 6), row_run(target, y)) << y;
   EXPECT_EQ(16, count_filled(target));
 }
 
 TEST(MeshDraw, SpansAreClippedAtBothEdges) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // (-100,0) -> (-100,40) -> (400,20): the slanted edges move 25 pixels per row.
-  fx3d::matrix_reset();
   std::vector<uint32_t> target = fresh_target();
-  draw({at_screen(-100, 0), at_screen(-100, 40), at_screen(400, 20)}, {{0, 1, 2}}, target);
+  const fx3d::ScreenBox box = draw(model, {at_screen(-100, 0), at_screen(-100, 40), at_screen(400, 20)}, {{0, 1, 2}}, target);
+  // The box is cut to the screen too.
+  EXPECT_EQ(0, box.left);
+  EXPECT_EQ(319, box.right);
+  EXPECT_EQ(0, box.top);
+  EXPECT_EQ(40, box.bottom);
   struct RowCase {
     int32_t y, first, last;
   };
@@ -344,20 +353,20 @@ TEST(MeshDraw, SpansAreClippedAtBothEdges) {
 }
 
 TEST(MeshDraw, TrianglesAreClippedToTheScreenRows) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // (10,-50) -> (10,300) -> (100,125). Row 0 comes 50 rows after the top: the right edge
   // (step 90 * 65536 / 175 = 33704.2 -> 33704) is at 655360 + 50 * 33704 = 2340560, column
   // 35. Row 239 is 114 rows below (100,125) on the edge back to (10,300), step -33704:
   // 6553600 - 114 * 33704 = 2711344, column 41.
-  fx3d::matrix_reset();
   std::vector<uint32_t> target = fresh_target();
-  draw({at_screen(10, -50), at_screen(10, 300), at_screen(100, 125)}, {{0, 1, 2}}, target);
+  draw(model, {at_screen(10, -50), at_screen(10, 300), at_screen(100, 125)}, {{0, 1, 2}}, target);
   EXPECT_EQ(std::make_pair(10, 35), row_run(target, 0));
   EXPECT_EQ(std::make_pair(10, 100), row_run(target, 125));
   EXPECT_EQ(std::make_pair(10, 41), row_run(target, 239));
 }
 
 TEST(MeshDraw, TrianglesOffTheScreenDrawNothing) {
-  fx3d::matrix_reset();
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   const std::vector<std::vector<Vertex>> cases = {
       {at_screen(10, 240), at_screen(10, 300), at_screen(50, 260)},  // every y > 239
       {at_screen(10, -60), at_screen(10, -1), at_screen(50, -30)},   // every y < 0
@@ -367,24 +376,24 @@ TEST(MeshDraw, TrianglesOffTheScreenDrawNothing) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     std::vector<uint32_t> target = fresh_target();
-    draw(cases[i], {{0, 1, 2}}, target);
+    EXPECT_TRUE(draw(model, cases[i], {{0, 1, 2}}, target).empty());
     EXPECT_EQ(0, count_filled(target));
   }
 }
 
 TEST(MeshDraw, EmptyMeshLeavesTargetAlone) {
-  fx3d::matrix_reset();
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   std::vector<uint32_t> target = fresh_target();
-  draw({}, {}, target);
+  EXPECT_TRUE(draw(model, {}, {}, target).empty());
   EXPECT_EQ(0, count_filled(target));
 }
 
 TEST(MeshDraw, FacesWithAVertexOutOfRangeAreSkipped) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // (0,0), (0,100) and a far vertex on row 50. At x = 16383 the triangle is drawn (row 50
   // runs to the right edge); one column further the projection leaves the range in which
   // the edge arithmetic fits 32 bits and the face is skipped. A depth of 0 cannot be
   // divided by at all.
-  fx3d::matrix_reset();
   struct Case {
     const char* name;
     Vertex far;
@@ -402,14 +411,14 @@ TEST(MeshDraw, FacesWithAVertexOutOfRangeAreSkipped) {
     std::vector<uint32_t> target = fresh_target();
     // Winding chosen per side so the in-range version would be a front face.
     const bool right = c.far[0] >= 0;
-    draw({at_screen(0, 0), at_screen(0, 100), c.far}, {right ? Face{0, 1, 2} : Face{1, 0, 2}}, target);
+    draw(model, {at_screen(0, 0), at_screen(0, 100), c.far}, {right ? Face{0, 1, 2} : Face{1, 0, 2}}, target);
     EXPECT_EQ(c.last_on_row_50, row_run(target, 50).second);
   }
 }
 
 TEST(MeshDraw, CountsThatDoNotFitTheImageDrawNothing) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   // Straight into the renderer, past the loader: words that claim more than 2500 words.
-  fx3d::matrix_reset();
   const std::vector<Vertex> tri = {at_screen(10, 10), at_screen(10, 20), at_screen(20, 10)};
   std::vector<int32_t> image = mesh_image(tri, {{0, 1, 2}});
   struct Case {
@@ -425,12 +434,12 @@ TEST(MeshDraw, CountsThatDoNotFitTheImageDrawNothing) {
     std::vector<int32_t> damaged = image;
     damaged[c.at] = c.value;
     std::vector<uint32_t> target = fresh_target();
-    fx3d::mesh_draw(damaged.data(), target.data());
+    fx3d::mesh_draw(damaged.data(), model, target.data());
     EXPECT_EQ(0, count_filled(target));
   }
   // The undamaged image draws, so the cases above fail for their count alone.
   std::vector<uint32_t> target = fresh_target();
-  fx3d::mesh_draw(image.data(), target.data());
+  fx3d::mesh_draw(image.data(), model, target.data());
   EXPECT_EQ(66, count_filled(target));
 }
 
@@ -438,6 +447,7 @@ TEST(MeshDraw, CountsThatDoNotFitTheImageDrawNothing) {
 // every kind of matrix: nothing may be read or written outside the arrays (the sanitizer
 // build checks), and only 0 is ever written.
 TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   common::rng_seed(6);
   auto rnd = [] { return uint32_t(common::rng_next()) ^ (uint32_t(common::rng_next()) << 16); };
   const std::vector<int32_t> good = mesh_words(
@@ -462,21 +472,21 @@ TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
     const bool loaded = fx3d::mesh_load(bytes.data(), bytes.size());
     EXPECT_EQ(loaded, std::string(fx3d::mesh_error()).empty());
 
-    fx3d::matrix_reset();
+    fx3d::matrix_reset(model);
     switch (round % 4) {
       case 0: break;
-      case 1: fx3d::matrix_translate(0.0f, 0.0f, -2.0f); fx3d::matrix_rotate_y(float(round)); break;
-      case 2: fx3d::matrix_translate(1e9f, -1e9f, float(round % 3) - 1.0f); break;
-      case 3: fx3d::matrix_rotate_z(float(round)); fx3d::matrix_translate(0.0f, 0.0f, 0.001f); break;
+      case 1: fx3d::matrix_translate(model, 0.0f, 0.0f, -2.0f); fx3d::matrix_rotate_y(model, float(round)); break;
+      case 2: fx3d::matrix_translate(model, 1e9f, -1e9f, float(round % 3) - 1.0f); break;
+      case 3: fx3d::matrix_rotate_z(model, float(round)); fx3d::matrix_translate(model, 0.0f, 0.0f, 0.001f); break;
     }
     std::vector<uint32_t> target = fresh_target();
-    fx3d::mesh_draw(fx3d::mesh_data(), target.data());
+    fx3d::mesh_draw(fx3d::mesh_data(), model, target.data());
     count_filled(target);
 
     // The raw words, unchecked, padded to the 2500 the renderer reads.
     std::vector<int32_t> raw = words;
     raw.resize(fx3d::MESH_DATA_WORDS, int32_t(rnd()));
-    fx3d::mesh_draw(raw.data(), target.data());
+    fx3d::mesh_draw(raw.data(), model, target.data());
     count_filled(target);
   }
 }

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/clock.h"
 #include "fx3d/flight_tables.h"
 #include "fx3d/mesh.h"
+#include "music/music.h"
 #include "runtime/timeline.h"
 #include "show_fixture.h"
 
@@ -129,8 +129,13 @@ class ShowScenes : public ::testing::Test {
     timeline_init(show, data(), {});
     fx3d::flight_tables_init();
   }
+  // The inputs of a frame at `position` and time t, before any row the scenes time by was heard.
+  static FrameInputs inputs_at(int32_t position, int32_t t) {
+    FrameInputs in{position, t, {}};
+    in.heard_ms.fill(music::ROW_TIME_UNSET);
+    return in;
+  }
   Show show;
-  common::VirtualClock clock;
 };
 
 // The show's three fixed tables against the values it was designed with, typed in here from
@@ -203,15 +208,15 @@ TEST_F(ShowScenes, FixedTablesAreTheDesignedOnes) {
 TEST_F(ShowScenes, BeatFlagAlternatesWhileRowZeroIsHeld) {
   std::vector<int32_t> flags, steps;
   for (int frame = 0; frame < 3; ++frame) {
-    draw_scene(show, test_frame(), 300, 1000 + frame, clock);
+    draw_scene(show, test_frame(), inputs_at(300, 1000 + frame));
     flags.push_back(show.scene.beat_flag);
     steps.push_back(show.scene.step_counter);
   }
   EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), flags);
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), steps);
-  draw_scene(show, test_frame(), 332, 2000, clock);  // row 32 is a beat too
+  draw_scene(show, test_frame(), inputs_at(332, 2000));  // row 32 is a beat too
   EXPECT_EQ(0, show.scene.beat_flag);                 // (it toggles from 1)
-  draw_scene(show, test_frame(), 301, 2001, clock);
+  draw_scene(show, test_frame(), inputs_at(301, 2001));
   EXPECT_EQ(0, show.scene.beat_flag);
   EXPECT_EQ(2001, show.scene.branch_time);  // the spark scene keeps the branch timer fresh
 }
@@ -219,7 +224,7 @@ TEST_F(ShowScenes, BeatFlagAlternatesWhileRowZeroIsHeld) {
 TEST_F(ShowScenes, GreetingsStayOnceShown) {
   common::Picture& greetz = data().pictures[PIC_GREETZ];
   for (int i = 0; i < 320 * 240; ++i) pixels16(greetz)[i] = uint16_t(0xFFFF);  // all opaque
-  draw_scene(show, test_frame(), 620, 5000, clock);
+  draw_scene(show, test_frame(), inputs_at(620, 5000));
   // The tiles and mask are black, so only greetings show: the first ten are in by 620.
   for (std::size_t i = 0; i < greet_marks.size(); ++i) {
     const GreetMark& g = greet_marks[i];
@@ -228,7 +233,7 @@ TEST_F(ShowScenes, GreetingsStayOnceShown) {
     EXPECT_EQ(expected, frame_store[std::size_t(g.y * 320 + g.x)]);
     EXPECT_EQ(expected, frame_store[std::size_t((g.y + 21) * 320 + g.x + 104)]);
   }
-  draw_scene(show, test_frame(), 699, 5100, clock);
+  draw_scene(show, test_frame(), inputs_at(699, 5100));
   EXPECT_EQ(0xFFFF, frame_store[std::size_t(214 * 320 + 15 + 159)]);  // the wide last one
 }
 
@@ -238,19 +243,19 @@ TEST_F(ShowScenes, CrossFadeStepsOnlyAfterMoreThan45MsAndResumesTheSparkCounter)
   show.scene.step_counter = 6;  // as the spark scene may leave it
   auto at = [&](int x, int y) { return frame_store[std::size_t(y * 320 + x)]; };
 
-  draw_scene(show, test_frame(), 900, 1000, clock);  // first frame: the painting in palette 0
+  draw_scene(show, test_frame(), inputs_at(900, 1000));  // first frame: the painting in palette 0
   EXPECT_EQ(1000, show.scene.fade_step_time);
   EXPECT_EQ(0, at(0, 1));
-  draw_scene(show, test_frame(), 901, 1045, clock);  // 45 ms: no step
+  draw_scene(show, test_frame(), inputs_at(901, 1045));  // 45 ms: no step
   EXPECT_EQ(6, show.scene.step_counter);
-  draw_scene(show, test_frame(), 901, 1046, clock);  // 46 ms: step 7, the pass at (0, 1)
+  draw_scene(show, test_frame(), inputs_at(901, 1046));  // 46 ms: step 7, the pass at (0, 1)
   EXPECT_EQ(7, show.scene.step_counter);
   EXPECT_EQ(0x0841, at(0, 1));
   EXPECT_EQ(0, at(0, 0));
-  draw_scene(show, test_frame(), 902, 1092, clock);  // wraps to 0, no pass
+  draw_scene(show, test_frame(), inputs_at(902, 1092));  // wraps to 0, no pass
   EXPECT_EQ(0, show.scene.step_counter);
   EXPECT_EQ(0, at(0, 0));
-  draw_scene(show, test_frame(), 902, 1138, clock);  // 1: the pass at (0, 0)
+  draw_scene(show, test_frame(), inputs_at(902, 1138));  // 1: the pass at (0, 0)
   EXPECT_EQ(0x0841, at(0, 0));
   EXPECT_EQ(0x0841, at(0, 1));
 }
@@ -273,24 +278,23 @@ TEST_F(ShowScenes, ObjectSceneAfterAFrameWithNothingProjectedRestoresNothing) {
   ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));  // leaves an all-zero image
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
-    ASSERT_EQ(Scene::object, draw_scene(show, test_frame(), 1032, 0, clock));
+    ASSERT_EQ(Scene::object, draw_scene(show, test_frame(), inputs_at(1032, 0)));
     EXPECT_EQ((std::array<int32_t, 4>{0, 0, -1, -1}),
-              (std::array<int32_t, 4>{show.scene.silhouette_left, show.scene.silhouette_top,
-                                      show.scene.silhouette_right, show.scene.silhouette_bottom}));
+              (std::array<int32_t, 4>{show.scene.silhouette.left, show.scene.silhouette.top,
+                                      show.scene.silhouette.right, show.scene.silhouette.bottom}));
     EXPECT_TRUE(canvas_is_picture());
   }
 
   ASSERT_TRUE(fx3d::mesh_load(triangle.data(), triangle.size())) << fx3d::mesh_error();
-  draw_scene(show, test_frame(), 1032, 0, clock);
-  EXPECT_LE(show.scene.silhouette_left, show.scene.silhouette_right);
-  EXPECT_LE(show.scene.silhouette_top, show.scene.silhouette_bottom);
+  draw_scene(show, test_frame(), inputs_at(1032, 0));
+  EXPECT_FALSE(show.scene.silhouette.empty());
   EXPECT_FALSE(canvas_is_picture());  // the silhouette is cut in
 
   ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));
-  draw_scene(show, test_frame(), 1032, 0, clock);  // restores the triangle's box, draws nothing
+  draw_scene(show, test_frame(), inputs_at(1032, 0));  // restores the triangle's box, draws nothing
   EXPECT_TRUE(canvas_is_picture());
-  EXPECT_GT(show.scene.silhouette_left, show.scene.silhouette_right);
-  draw_scene(show, test_frame(), 1032, 0, clock);
+  EXPECT_TRUE(show.scene.silhouette.empty());
+  draw_scene(show, test_frame(), inputs_at(1032, 0));
   EXPECT_TRUE(canvas_is_picture());
 }
 

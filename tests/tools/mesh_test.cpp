@@ -72,6 +72,7 @@ TEST(GunMesh, EveryEdgeIsSharedByTwoFacesInOppositeDirections) {
 
 // Outward winding: each connected part (parts may overlap) encloses a positive volume.
 TEST(GunMesh, EveryPartIsWoundOutward) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   const Mesh& mesh = gun();
   std::vector<int32_t> root(mesh.vertices.size());
   std::iota(root.begin(), root.end(), 0);
@@ -213,6 +214,7 @@ TEST(GunMesh, StaysVisibleWhileTurning) {
 // The show loads our file and its renderer cuts the same silhouette as the preview, over
 // the scene's poses: turning about Y, then also about Z, nearer and lower.
 TEST(GunMesh, TheShowsRendererDrawsTheSameSilhouette) {
+  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   const std::vector<uint8_t> file = tools::mesh_file_bytes(gun());
   ASSERT_TRUE(fx3d::mesh_load(file.data(), file.size())) << fx3d::mesh_error();
   const tools::MeshPose poses[] = {
@@ -222,12 +224,12 @@ TEST(GunMesh, TheShowsRendererDrawsTheSameSilhouette) {
   };
   for (const tools::MeshPose& pose : poses) {
     SCOPED_TRACE(testing::Message() << pose.turn_y_rad << " " << pose.turn_z_rad << " " << pose.z);
-    fx3d::matrix_reset();
-    fx3d::matrix_translate(pose.x, pose.y, pose.z);
-    fx3d::matrix_rotate_y(pose.turn_y_rad);
-    if (pose.turn_z_rad != 0.0f) fx3d::matrix_rotate_z(pose.turn_z_rad);
+    fx3d::matrix_reset(model);
+    fx3d::matrix_translate(model, pose.x, pose.y, pose.z);
+    fx3d::matrix_rotate_y(model, pose.turn_y_rad);
+    if (pose.turn_z_rad != 0.0f) fx3d::matrix_rotate_z(model, pose.turn_z_rad);
     std::vector<uint32_t> target(tools::VIEW_PIXELS, 0xFFFFFFFFu);
-    fx3d::mesh_draw(fx3d::mesh_data(), target.data());
+    fx3d::mesh_draw(fx3d::mesh_data(), model, target.data());
     const std::vector<uint8_t> cover = silhouette(gun(), pose);
     int differ = 0, drawn = 0;
     for (std::size_t i = 0; i < target.size(); ++i) {

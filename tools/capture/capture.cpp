@@ -20,17 +20,17 @@
 namespace capture {
 namespace {
 
-using runtime::AUDIO_RATE_HZ;
+using music::MUSIC_RATE;
 
 // First audio frame heard during frame n at a fixed frame rate.
-int64_t audio_frame_of(int64_t n, int fps) { return n * AUDIO_RATE_HZ / fps; }
+int64_t audio_frame_of(int64_t n, int fps) { return n * MUSIC_RATE / fps; }
 
 class CaptureHost final : public runtime::VirtualHost {
  public:
   CaptureHost(const Options& options, Sink& sink) : options_(options), sink_(sink) {
     // Room for the device's lead plus a second of sound, so the show runs without
     // allocating.
-    pending_.reserve(std::size_t(AUDIO_RATE_HZ) * 2 * 2);
+    pending_.reserve(std::size_t(MUSIC_RATE) * 2 * 2);
   }
 
   int64_t frame_index = 0;         // the frame being rendered
@@ -130,7 +130,7 @@ struct ProgressWatch {
 };
 
 // Frames rendered past the moment progress ended, so the last row heard shows in them.
-inline constexpr int64_t STALL_GRACE_AUDIO_FRAMES = AUDIO_RATE_HZ;
+inline constexpr int64_t STALL_GRACE_AUDIO_FRAMES = MUSIC_RATE;
 
 // Start-up state is big (pictures, module image, work buffers): static, like the programs'.
 runtime::ShowData show_data;

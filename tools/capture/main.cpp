@@ -10,6 +10,7 @@
 #include <string>
 
 #include "capture.h"
+#include "music/music.h"
 #include "outputs.h"
 #include "runtime/frame_loop.h"
 
@@ -423,7 +424,7 @@ int main(int argc, char** argv) {
     else
       std::fprintf(stderr, "%lld frames written (%lld rendered), %.2f s of sound, %.1f s of show in %.1f s (%.1fx real time)\n",
                    static_cast<long long>(r.frames_written), static_cast<long long>(r.frames_rendered),
-                   double(r.audio_frames_written) / 44100.0, r.show_seconds, wall,
+                   double(r.audio_frames_written) / music::MUSIC_RATE, r.show_seconds, wall,
                    wall > 0 ? r.show_seconds / wall : 0.0);
   }
   return 0;

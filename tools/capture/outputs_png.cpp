@@ -10,6 +10,8 @@
 
 #include "outputs.h"
 
+#include "music/music.h"
+
 extern char** environ;
 
 namespace capture {
@@ -103,10 +105,10 @@ bool WavWriter::open(const std::string& path, std::string& error) {
   std::memcpy(header + 8, "WAVEfmt ", 8);
   put_u32(header + 16, 16);
   put_u16(header + 20, 1);       // PCM
-  put_u16(header + 22, 2);       // stereo
-  put_u32(header + 24, 44100);
-  put_u32(header + 28, 44100 * 4);
-  put_u16(header + 32, 4);
+  put_u16(header + 22, music::MUSIC_CHANNELS);
+  put_u32(header + 24, music::MUSIC_RATE);
+  put_u32(header + 28, music::MUSIC_RATE * music::MUSIC_FRAME_BYTES);
+  put_u16(header + 32, music::MUSIC_FRAME_BYTES);
   put_u16(header + 34, 16);
   std::memcpy(header + 36, "data", 4);
   if (std::fwrite(header, 1, sizeof header, file_) == sizeof header) return true;

@@ -12,7 +12,7 @@
 
 namespace modrender {
 
-inline constexpr int RATE = 44100;
+inline constexpr int RATE = music::MUSIC_RATE;
 inline constexpr int CHUNK_FRAMES = 4096;
 
 struct RowLine {

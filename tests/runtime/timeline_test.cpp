@@ -138,8 +138,8 @@ class ShowScenes : public ::testing::Test {
   Show show;
 };
 
-// The show's three fixed tables against the values it was designed with, typed in here from
-// the design's own tables rather than copied from the code: a changed entry fails here even
+// The show's three fixed tables against their values typed in here by hand, not copied from
+// the code: a changed entry fails here even
 // where the code's other tests only read the tables back.
 TEST_F(ShowScenes, FixedTablesAreTheDesignedOnes) {
   // (x, y, shown from position), in drawing order.

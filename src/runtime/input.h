@@ -1,6 +1,6 @@
 // What the show does with its few controls: escape and two handheld buttons quit, space held
 // fast-forwards, the volume buttons step the mixer volume. Pure logic over our own event
-// record; input_sdl.cpp turns SDL's events into it.
+// record; the SDL host (host_sdl.cpp) turns SDL's events into it.
 #pragma once
 
 #include <cstdint>

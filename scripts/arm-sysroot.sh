@@ -29,36 +29,11 @@ if [[ -f "$stamp" && "$(head -n 1 "$stamp")" == "$want" ]]; then
   exit 0
 fi
 
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-mirror=${VK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security_mirror=${VK_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-
 work="$sysroot.apt"
 rm -rf "$sysroot" "$work"
-mkdir -p "$work"/{etc/sources.list.d,etc/preferences.d,state/lists/partial,cache/archives/partial}
-cat > "$work/etc/sources.list.d/debian.sources" <<EOF
-Types: deb
-URIs: $mirror
-Suites: $codename $codename-updates
-Components: main
-Signed-By: $keyring
-
-Types: deb
-URIs: $security_mirror
-Suites: $codename-security
-Components: main
-Signed-By: $keyring
-EOF
-
-apt_opts=(-q -o Dir::State="$work/state" -o Dir::State::status="$work/state/status"
-          -o Dir::Cache="$work/cache" -o Dir::Etc::SourceList=/dev/null
-          -o Dir::Etc::SourceParts="$work/etc/sources.list.d"
-          -o Dir::Etc::Preferences=/dev/null -o Dir::Etc::PreferencesParts="$work/etc/preferences.d"
-          -o APT::Architecture="$arch" -o APT::Architectures::="$arch"
-          -o APT::Install-Recommends=false -o APT::Sandbox::User=root -o Debug::NoLocking=true)
-
-: > "$work/state/status"
+. "$(dirname "$0")/private-apt.sh"
+private_apt_setup "$work" deb
+apt_opts+=(-o APT::Architecture="$arch" -o APT::Architectures::="$arch" -o APT::Install-Recommends=false)
 apt-get "${apt_opts[@]}" update >/dev/null
 
 # Mark the toolchain's libraries as installed at the archive's version, so apt neither

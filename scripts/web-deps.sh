@@ -12,47 +12,19 @@ set -euo pipefail
 prefix=$(realpath -m "$1")
 source_packages=(zlib libpng1.6)
 
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-mirror=${VK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security_mirror=${VK_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-
 stamp="$prefix/.complete"
 work="$prefix.src"
 
-write_sources() {  # $1: with the security archive (1) or the main archive only (0)
-  rm -f "$work"/etc/sources.list.d/*
-  cat > "$work/etc/sources.list.d/debian.sources" <<EOF
-Types: deb-src
-URIs: $mirror
-Suites: $codename $codename-updates
-Components: main
-Signed-By: $keyring
-EOF
-  if [[ $1 == 1 ]]; then
-    cat >> "$work/etc/sources.list.d/debian.sources" <<EOF
-
-Types: deb-src
-URIs: $security_mirror
-Suites: $codename-security
-Components: main
-Signed-By: $keyring
-EOF
-  fi
-}
-
-apt_opts=(-q -o Dir::State="$work/state" -o Dir::State::status="$work/state/status"
-          -o Dir::Cache="$work/cache" -o Dir::Etc::SourceList=/dev/null
-          -o Dir::Etc::SourceParts="$work/etc/sources.list.d"
-          -o Dir::Etc::Preferences=/dev/null -o Dir::Etc::PreferencesParts="$work/etc/preferences.d"
-          -o APT::Sandbox::User=root -o Debug::NoLocking=true)
+. "$(dirname "$0")/private-apt.sh"
+# $1: with the security archive (1) or the main archive only (0)
+write_sources() { PRIVATE_APT_NO_SECURITY=$((1 - $1)) private_apt_setup "$work" deb-src; }
 
 if [[ -f "$stamp" && "$(head -n 1 "$stamp")" == "${source_packages[*]}" ]]; then
   exit 0
 fi
 
-mkdir -p "$work"/{etc/sources.list.d,etc/preferences.d,state/lists/partial,cache/archives/partial,dl}
-: > "$work/state/status"
+rm -rf "$work"
+mkdir -p "$work/dl"
 write_sources 1
 apt-get "${apt_opts[@]}" update >/dev/null
 want=""

@@ -233,6 +233,10 @@ TEST_F(Programs, NoDisplayIsAnErrorBeforeAnySoundUnlessADriverWasAsked) {
   // No X server, no Wayland: SDL would fall back to a driver that shows nothing. An audio
   // driver that does not exist would be named in a line about the sound device, had the
   // program gone as far as opening it.
+  // The classic SDL 1.2 of the cross build falls back to drawing in the text terminal
+  // (libcaca) instead, and its terminal library ends the process itself where there is no
+  // terminal, so what happens there depends on the terminal the test runs in.
+  if (std::string(VK_PROGRAM_RUNNER) != "") GTEST_SKIP() << "the classic SDL draws in the terminal";
   const std::vector<std::string> no_display = {"-SDL_VIDEODRIVER", "-DISPLAY", "-WAYLAND_DISPLAY",
                                                "SDL_AUDIODRIVER=no-such-driver"};
   const Outcome o = run(program("vorlakine"), {}, dir, no_display, std::chrono::milliseconds(0));

@@ -28,12 +28,14 @@ fs.mkdirSync(args.out, {recursive: true});
 // until `skip_to` and the rest is played, so that each scene from its first frame (`from`)
 // runs at the same pace as in the capture: the painting and the object count time from
 // their start. Rows skipped by a fast-forward step are stamped up to 0.4 s ahead, so the
-// position runs on for a moment after space is let go; the margins allow for that.
+// position runs on for a moment after space is let go (50 to 70 rows were seen on an idle
+// machine, where key events arrive late against a fast page): space is let go two orders, 128
+// rows, before the scene, and the rest plays at its own pace.
 const MOMENTS = [
   {skip_to: 0, from: 0, position: 40, scene: 'towers'},
-  {skip_to: 400, from: 500, position: 560, scene: 'tiles'},
-  {skip_to: 600, from: 700, position: 716, scene: 'painting'},
-  {skip_to: 900, from: 1000, position: 1016, scene: 'object'},
+  {skip_to: 300, from: 500, position: 560, scene: 'tiles'},
+  {skip_to: 500, from: 700, position: 716, scene: 'painting'},
+  {skip_to: 800, from: 1000, position: 1016, scene: 'object'},
 ];
 const SCENE_NAMES = ['towers', 'sparks', 'tiles', 'painting', 'crossfade', 'object', 'branches', 'last_image'];
 // Mean colour distance (RGB, each 0..1) allowed between a canvas snapshot and the stills of its
@@ -100,7 +102,20 @@ class Browser {
       this.proc.kill('SIGTERM');
       await Promise.race([exited, sleep(5000)]);
     }
-    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 5});
+    // Chromium's helper processes can still be writing into the profile for a moment after
+    // the browser itself has gone; a leftover temporary profile is no failure of the page.
+    for (let attempt = 0; ; ++attempt) {
+      try {
+        fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 5});
+        return;
+      } catch (e) {
+        if (attempt === 5) {
+          console.log(`left the profile ${this.profile} behind: ${e.message}`);
+          return;
+        }
+        await sleep(500);
+      }
+    }
   }
 }
 
@@ -246,7 +261,7 @@ async function main() {
         console.log(`fast-forward to ${m.skip_to} stopped at ${s.position}`);
         if (s.position >= m.from) fail(`fast-forward to ${m.skip_to} went on to ${s.position}, into the ${m.scene}`);
       }
-      await waitFor(`position ${m.position}`, (x) => x.position >= m.position, 20000);
+      await waitFor(`position ${m.position}`, (x) => x.position >= m.position, 60000);
       const snap = await tab.snapshot();
       const at = snap.status.position;
       const file = path.join(args.out, `web-${m.scene}-${at}.png`);

@@ -3,6 +3,7 @@
 #include "music/loader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "music/driver.h"
@@ -72,6 +73,21 @@ void register_samples(const PtDriver* driver) {
   }
 }
 
+// The note index of every period a cell can hold, worked out at compile time: every cell of
+// every pattern is looked up on load, most of them empty (period 0, below every note), and
+// row 0 falls strictly (the table checks it), so each period's note is where the last one's
+// search stopped.
+constexpr uint32_t CELL_PERIODS = 4096;
+constexpr std::array<uint8_t, CELL_PERIODS> note_of_period = [] {
+  std::array<uint8_t, CELL_PERIODS> notes{};
+  std::size_t note = PT_NO_NOTE;
+  for (uint32_t period = 0; period < CELL_PERIODS; ++period) {
+    while (note > 0 && pt_period_table[0][note - 1] <= period) --note;
+    notes[period] = uint8_t(note);
+  }
+  return notes;
+}();
+
 }  // namespace
 
 const PtModule& pt_module() { return loader; }
@@ -89,10 +105,7 @@ int pt_read_word() {
 void pt_skip(int n) { loader.read_pos += std::size_t(n); }
 
 uint8_t pt_note_index(uint32_t period) {
-  for (int i = 0; i < PT_NO_NOTE; ++i) {
-    if (pt_period_table[0][std::size_t(i)] <= period) return uint8_t(i);
-  }
-  return PT_NO_NOTE;
+  return period < CELL_PERIODS ? note_of_period[period] : 0;
 }
 
 void pt_unpack_pattern(std::span<uint8_t> cells) {

@@ -210,7 +210,8 @@ struct PeriodCase {
   uint8_t note;
 };
 constexpr PeriodCase period_cases[] = {{856, 24}, {850, 25}, {113, 59}, {0, 84}, {3424, 0},
-                                       {3500, 0}, {4095, 0}, {28, 83}, {27, 84}, {428, 36}};
+                                       {3500, 0}, {4095, 0}, {28, 83}, {27, 84}, {428, 36},
+                                       {3423, 1}, {857, 24}, {855, 25}, {29, 83}};
 
 TEST(ModuleLoader, UnpacksPeriodToNoteIndex) {
   for (const PeriodCase& c : period_cases) {
@@ -221,6 +222,24 @@ TEST(ModuleLoader, UnpacksPeriodToNoteIndex) {
     EXPECT_EQ(0x12, cell[0]);  // sample 18: high nibble from byte 0, low from byte 2
     EXPECT_EQ(0x0C, cell[2]);
     EXPECT_EQ(0x40, cell[3]);
+  }
+}
+
+// Every period a cell can hold, at every boundary of the table: the first note at or below it,
+// or no note below the lowest.
+TEST(ModuleLoader, EveryPeriodGivesTheFirstNoteAtOrBelowIt) {
+  const auto& row = music::pt_period_table[0];
+  for (uint32_t period = 0; period < 4096; ++period) {
+    const uint8_t note = music::pt_note_index(period);
+    ASSERT_LE(note, music::PT_NO_NOTE) << period;
+    if (note == music::PT_NO_NOTE) {
+      ASSERT_LT(period, row[music::PT_NO_NOTE - 1]);
+    } else {
+      ASSERT_LE(row[note], period);
+      if (note > 0) {
+        ASSERT_GT(row[note - 1u], period) << period;
+      }
+    }
   }
 }
 

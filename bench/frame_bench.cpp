@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "fx2d/old_film.h"
 #include "fx2d/overlays.h"
@@ -20,23 +21,27 @@ namespace {
 
 runtime::ShowData data;
 runtime::Show show;
-runtime::VirtualHost* host = nullptr;
+std::unique_ptr<music::Music> show_music;
+std::unique_ptr<runtime::VirtualHost> host;
 runtime::FrameLoopState loop_state;
 
 constexpr int FPS = 50;
 
 // Plays the show from its start until `position` is heard; false without data.
 bool play_to(int32_t position) {
-  static runtime::VirtualHost h;
-  h = runtime::VirtualHost();
-  host = &h;
+  // A new run: the host goes before the music it mixes.
+  host.reset();
+  show_music = std::make_unique<music::Music>();
+  host = std::make_unique<runtime::VirtualHost>(*show_music);
+  runtime::VirtualHost& h = *host;
   loop_state = runtime::FrameLoopState();
-  if (runtime::start_show_offline(show, data, VK_DATA_DIR, fx2d::paint_rect_table, 1).status != runtime::LoadStatus::ok)
+  if (runtime::start_show_offline(show, *show_music, data, VK_DATA_DIR, fx2d::paint_rect_table, 1).status !=
+      runtime::LoadStatus::ok)
     return false;
-  music::music_frame_sync(h);
-  for (int64_t n = 0; music::song_position() < position; ++n) {
+  music::music_frame_sync(*show_music, h);
+  for (int64_t n = 0; music::song_position(*show_music) < position; ++n) {
     h.advance_to(uint32_t(n * 1000 / FPS));
-    if (!runtime::run_frame(h, show, loop_state)) return false;
+    if (!runtime::run_frame(h, *show_music, show, loop_state)) return false;
   }
   return true;
 }
@@ -58,7 +63,7 @@ void BM_WholeFrame(benchmark::State& state) {
   }
   // The clock is held too: a moving clock would run the painting and the cross-fade to
   // their ends within the first few hundred iterations and then measure a still picture.
-  const runtime::FrameInputs in = runtime::take_frame_inputs(*host);
+  const runtime::FrameInputs in = runtime::take_frame_inputs(*show_music, *host);
   for (auto _ : state) {
     measured_frame(in);
     benchmark::ClobberMemory();
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no generated data in %s\n", VK_DATA_DIR);
       return 1;
     }
-    const runtime::FrameInputs in = runtime::take_frame_inputs(*host);
+    const runtime::FrameInputs in = runtime::take_frame_inputs(*show_music, *host);
     for (int i = 0; i < frames; ++i) measured_frame(in);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,16 @@ void render_module(benchmark::State& state, const std::vector<uint8_t>& file) {
   const int64_t frames = SECONDS * RATE;
   for (auto _ : state) {
     image = file;  // the loader unpacks patterns in place
-    music::music_reset_state();
-    music::music_open_virtual(RATE);
-    if (music::music_load(image.data(), image.size()) == 0) {
-      state.SkipWithError(music::music_error());
+    auto song = std::make_unique<music::Music>();
+    music::music_open_virtual(*song, RATE);
+    if (music::music_load(*song, image.data(), image.size()) == 0) {
+      state.SkipWithError(music::music_error(*song));
       return;
     }
-    music::music_start_core(50);
+    music::music_start_core(*song, 50);
     for (int64_t done = 0; done < frames; done += CHUNK_FRAMES) {
       std::memset(buffer.data(), 0, buffer.size() * sizeof(int16_t));
-      music::music_mix_at(reinterpret_cast<uint8_t*>(buffer.data()), CHUNK_FRAMES * 4,
+      music::music_mix_at(*song, reinterpret_cast<uint8_t*>(buffer.data()), CHUNK_FRAMES * 4,
                           int32_t(done * 1000 / RATE));
       benchmark::DoNotOptimize(buffer.data());
     }
@@ -54,12 +55,12 @@ void skip_module(benchmark::State& state, const std::vector<uint8_t>& file) {
   std::vector<uint8_t> image;
   for (auto _ : state) {
     image = file;
-    music::music_reset_state();
-    music::music_open_virtual(RATE);
-    music::music_load(image.data(), image.size());
-    music::music_start_core(50);
+    auto song = std::make_unique<music::Music>();
+    music::music_open_virtual(*song, RATE);
+    music::music_load(*song, image.data(), image.size());
+    music::music_start_core(*song, 50);
     for (int64_t done = 0; done < SECONDS * RATE; done += RATE / 4) {
-      music::music_mix_at(nullptr, RATE, int32_t(done * 1000 / RATE));
+      music::music_mix_at(*song, nullptr, RATE, int32_t(done * 1000 / RATE));
     }
   }
   state.counters["x_realtime"] = benchmark::Counter(double(SECONDS) * double(state.iterations()),

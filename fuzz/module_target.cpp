@@ -6,6 +6,7 @@
 #include "targets.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "common/clock.h"
@@ -33,7 +34,7 @@ inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * music::MUSIC_F
 // given, so a loader handing out a sample that runs past the image is caught here too.
 volatile int8_t touched;
 
-void check_sample(int, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end, int32_t looped) {
+void check_sample(void*, int, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end, int32_t looped) {
   if (data == nullptr || length <= 0) return;
   touched = data[0];
   touched = data[length - 1];
@@ -41,8 +42,8 @@ void check_sample(int, const int8_t* data, int32_t length, int32_t loop_start, i
 }
 
 const music::PtDriver checking_driver = {
-    [](int) {}, check_sample, [](int) {}, [](int) {}, [](int) {}, [](int) {},
-    [](int) {}, [](int) {}, [](uint32_t) {}, [](int) {},
+    [](void*, int) {}, check_sample,        [](void*, int) {},      [](void*, int) {}, [](void*, int) {},
+    [](void*, int) {}, [](void*, int) {}, [](void*, int) {}, [](void*, uint32_t) {}, [](void*, int) {},
 };
 
 }  // namespace
@@ -50,32 +51,32 @@ const music::PtDriver checking_driver = {
 void module_input(const uint8_t* data, std::size_t size) {
   // The replayer's random waveform draws from the generator: the same input, the same run.
   common::rng_seed(1);
-  music::music_reset_state();
-  music::pt_bind_driver(&checking_driver);
-  music::music_init_core(music::MUSIC_RATE);
+  auto song = std::make_unique<music::Music>();  // a fresh run for every input
+  song->driver = music::PtDriverBinding{&checking_driver, nullptr};
+  music::music_init_core(*song, music::MUSIC_RATE);
   // The loader rewrites the image in place and the player keeps pointers into it.
   std::vector<uint8_t> image(data, data + size);
-  if (music::music_load(image.data(), image.size()) != 1) return;
-  music::music_start_core(TICKS_PER_SECOND);
+  if (music::music_load(*song, image.data(), image.size()) != 1) return;
+  music::music_start_core(*song, TICKS_PER_SECOND);
   common::VirtualClock clock;
   for (int64_t frames = 0; frames < int64_t(TICK_SECONDS) * music::MUSIC_RATE; frames += TICK_STEP_FRAMES) {
     clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
     {
       common::AudioLock lock(clock);
-      music::music_mix_at(nullptr, TICK_STEP_FRAMES * music::MUSIC_FRAME_BYTES, int32_t(clock.ticks_ms()));
+      music::music_mix_at(*song, nullptr, TICK_STEP_FRAMES * music::MUSIC_FRAME_BYTES, int32_t(clock.ticks_ms()));
     }
-    const int32_t position = music::music_frame_sync(clock);
-    music::row_start_time(clock, position);
+    const int32_t position = music::music_frame_sync(*song, clock);
+    music::row_start_time(*song, clock, position);
   }
 }
 
 void module_mix_input(const uint8_t* data, std::size_t size) {
   common::rng_seed(1);
-  music::music_reset_state();
-  music::music_open_virtual(music::MUSIC_RATE);
+  auto song = std::make_unique<music::Music>();
+  music::music_open_virtual(*song, music::MUSIC_RATE);
   std::vector<uint8_t> image(data, data + size);
-  if (music::music_load(image.data(), image.size()) != 1) return;
-  music::music_start_core(TICKS_PER_SECOND);
+  if (music::music_load(*song, image.data(), image.size()) != 1) return;
+  music::music_start_core(*song, TICKS_PER_SECOND);
 
   common::VirtualClock clock;
   // Sized exactly, so a write past the buffer is caught.
@@ -86,15 +87,15 @@ void module_mix_input(const uint8_t* data, std::size_t size) {
     std::fill(stream.begin(), stream.end(), uint8_t{0});
     {
       common::AudioLock lock(clock);
-      music::music_mix_at(stream.data(), int(stream.size()), int32_t(clock.ticks_ms()));
+      music::music_mix_at(*song, stream.data(), int(stream.size()), int32_t(clock.ticks_ms()));
       if (b == MIX_BUFFERS / 2) {
-        music::music_mix_at(nullptr, FAST_FORWARD_BYTES, int32_t(clock.ticks_ms()));
+        music::music_mix_at(*song, nullptr, FAST_FORWARD_BYTES, int32_t(clock.ticks_ms()));
         frames += FAST_FORWARD_BYTES / music::MUSIC_FRAME_BYTES;
       }
     }
     frames += BUFFER_FRAMES;
-    const int32_t position = music::music_frame_sync(clock);
-    music::row_start_time(clock, position);
+    const int32_t position = music::music_frame_sync(*song, clock);
+    music::row_start_time(*song, clock, position);
   }
 }
 

@@ -1,8 +1,8 @@
 // One function per fuzz target: the whole work done with one input. The libFuzzer entry points
 // (*_fuzz.cpp) and the regression replay program (replay_main.cpp) both call them, so an input
-// found by the fuzzer replays exactly as it failed. Each function starts from program-start
-// state and hands its loader a private copy of exactly `size` bytes, so the address sanitizer
-// sees any read past the end.
+// found by the fuzzer replays exactly as it failed. Each function starts from fresh state (a new
+// music value, the generator reseeded) and hands its loader a private copy of exactly `size`
+// bytes, so the address sanitizer sees any read past the end.
 #pragma once
 
 #include <cstddef>

@@ -37,7 +37,7 @@ void callback(void* userdata, Uint8* stream, int len) { music_mix(userdata, stre
 
 }  // namespace
 
-int audio_open_device(int rate, int frames) {
+int audio_open_device(Music& music, int rate, int frames) {
   SDL_AudioSpec desired{};
   SDL_AudioSpec obtained{};
   desired.freq = rate;
@@ -45,47 +45,47 @@ int audio_open_device(int rate, int frames) {
   desired.channels = 2;
   desired.samples = Uint16(frames);
   desired.callback = callback;
-  desired.userdata = nullptr;
+  desired.userdata = &music;
   return SDL_OpenAudio(&desired, &obtained) < 0 ? 0 : 1;
 }
 
-int audio_bind_sdl(int rate, int frames) {
+int audio_bind_sdl(Music& music, int rate, int frames) {
   audio.opened = false;
   audio.silent = false;
-  if (audio_open_device(rate, frames) == 0) {
+  if (audio_open_device(music, rate, frames) == 0) {
     audio.error = "SDL audio error";
     return 0;
   }
   audio.opened = true;
-  pt_bind_driver(&pt_mixer_driver);
+  music.driver = pt_mixer_binding(music.mixer);
   audio.driver_name = "SDL audio";
   return 1;
 }
 
-int music_open(int rate, int frames) {
-  if (audio_bind_sdl(rate, frames) == 0) {
+int music_open(Music& music, int rate, int frames) {
+  if (audio_bind_sdl(music, rate, frames) == 0) {
     audio.device_error = SDL_GetError();
     // The same mixing, driven by the timer instead of a device, keeps the show moving.
-    pt_bind_driver(&pt_mixer_driver);
-    music_init_core(rate);
+    music.driver = pt_mixer_binding(music.mixer);
+    music_init_core(music, rate);
     audio.silent = true;
     audio.frames = frames;
     return 0;
   }
-  music_init_core(rate);
+  music_init_core(music, rate);
   return 1;
 }
 
-void music_start(int ticks_per_second) {
-  music_start_core(ticks_per_second);
+void music_start(Music& music, int ticks_per_second) {
+  music_start_core(music, ticks_per_second);
   if (audio.opened) SDL_PauseAudio(0);
-  else if (audio.silent) music_start_silent(SDL_GetTicks(), audio.frames);
+  else if (audio.silent) music_start_silent(music, SDL_GetTicks(), audio.frames);
 }
 
-void music_mix(void* /*userdata*/, uint8_t* stream, int len) {
-  if (stream == nullptr || len <= 0) return;
+void music_mix(void* userdata, uint8_t* stream, int len) {
+  if (userdata == nullptr || stream == nullptr || len <= 0) return;
   std::memset(stream, 0, std::size_t(len));
-  music_mix_at(stream, len, int32_t(SDL_GetTicks()));
+  music_mix_at(*static_cast<Music*>(userdata), stream, len, int32_t(SDL_GetTicks()));
 }
 
 const char* audio_error() { return audio.error; }

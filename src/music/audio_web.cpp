@@ -29,6 +29,7 @@ constexpr int RUN_FRAMES = 256;
 constexpr int BYTES_PER_FRAME = 4;
 
 struct WebAudioState {
+  Music* music = nullptr;  // what the page's processor mixes: the page has no user data to give
   bool audible = false;
   alignas(8) int16_t run[RUN_FRAMES * 2] = {};
 };
@@ -37,21 +38,22 @@ WebAudioState web_audio;
 
 }  // namespace
 
-int music_open_web(int rate) {
-  pt_bind_driver(&pt_mixer_driver);
-  music_init_core(rate);
+int music_open_web(Music& music, int rate) {
+  web_audio.music = &music;
+  music.driver = pt_mixer_binding(music.mixer);
+  music_init_core(music, rate);
   web_audio.audible = vk_web_audio_open(rate, RUN_FRAMES) == 1;
   return web_audio.audible ? 1 : 0;
 }
 
-void music_start_web(int ticks_per_second, uint32_t now_ms) {
-  music_start_core(ticks_per_second);
+void music_start_web(Music& music, int ticks_per_second, uint32_t now_ms) {
+  music_start_core(music, ticks_per_second);
   // Without the page's sound the desktop's silent device serves: each frame's sync with the
   // music mixes the runs due by then.
   if (web_audio.audible)
     vk_web_audio_start();
   else
-    music_start_silent(now_ms, RUN_FRAMES);
+    music_start_silent(music, now_ms, RUN_FRAMES);
 }
 
 void music_stop_web() {
@@ -70,7 +72,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* vk_audio_mix_run(double heard_ms) {
   const double asked = heard_ms - double(music::RUN_FRAMES) * 1000.0 / music::MUSIC_RATE;
   int16_t* run = music::web_audio.run;
   std::memset(run, 0, sizeof music::web_audio.run);
-  music::music_mix_at(reinterpret_cast<uint8_t*>(run), music::RUN_FRAMES * music::BYTES_PER_FRAME,
+  if (music::web_audio.music == nullptr) return run;
+  music::music_mix_at(*music::web_audio.music, reinterpret_cast<uint8_t*>(run), music::RUN_FRAMES * music::BYTES_PER_FRAME,
                       int32_t(std::floor(asked)));
   return run;
 }

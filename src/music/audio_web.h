@@ -5,17 +5,19 @@
 
 #include <cstdint>
 
+#include "music/music.h"
+
 namespace music {
 
 // Binds pt_driver to the mixer and runs init (rate), master volume 64 and the clock reset,
 // like music_open, and asks the page for its sound output at `rate`. Returns 1 when the page
 // plays the sound, 0 when the show runs on the silent device instead (no audio context, one
 // that did not start, or one at another rate).
-int music_open_web(int rate);
+int music_open_web(Music& music, int rate);
 
 // Computes the tick length and starts the sound output, or the silent device (256-frame
 // buffers from `now_ms` on) in its place.
-void music_start_web(int ticks_per_second, uint32_t now_ms);
+void music_start_web(Music& music, int ticks_per_second, uint32_t now_ms);
 
 // Stops the sound output (the show has ended).
 void music_stop_web();

@@ -26,8 +26,6 @@ inline constexpr const char* ERROR_TOO_SHORT = "pt_takemod error: file too short
 inline constexpr const char* ERROR_BAD_ORDER = "pt_takemod error: pattern number above 127!";
 inline constexpr const char* ERROR_PATTERNS_CUT = "pt_takemod error: patterns cut short!";
 
-PtModule loader;
-
 int32_t channels_for_tag(const std::array<char, 5>& tag) {
   for (const PtModuleTag& entry : pt_module_tags) {
     if (std::strcmp(entry.tag, "STOP") == 0) return entry.channels;
@@ -36,14 +34,14 @@ int32_t channels_for_tag(const std::array<char, 5>& tag) {
   return 0;
 }
 
-int reject(const char* why) {
+int reject(PtModule& loader, const char* why) {
   loader.error = why;
   loader.channels = 0;
   loader.patterns.fill(nullptr);
   return 0;
 }
 
-void register_samples(const PtDriver* driver) {
+void register_samples(PtModule& loader, const PtDriverBinding& driver) {
   for (int s = 1; s <= HIGHEST_SAMPLE; ++s) {
     const std::size_t at = loader.read_pos;
     const std::size_t left = loader.size - at;
@@ -65,8 +63,8 @@ void register_samples(const PtDriver* driver) {
       --loop_start;
       --loop_end;
     }
-    if (driver != nullptr) {
-      driver->define_sample(s, reinterpret_cast<const int8_t*>(loader.image + at), length,
+    if (driver) {
+      driver.define_sample(s, reinterpret_cast<const int8_t*>(loader.image + at), length,
                             loop_start, loop_end, looped);
     }
     loader.read_pos += std::size_t(length);
@@ -90,19 +88,17 @@ constexpr std::array<uint8_t, CELL_PERIODS> note_of_period = [] {
 
 }  // namespace
 
-const PtModule& pt_module() { return loader; }
-
-int pt_read_byte() {
+int pt_read_byte(PtModule& loader) {
   const std::size_t at = loader.read_pos++;
   return at < loader.size ? loader.image[at] : 0;
 }
 
-int pt_read_word() {
-  const int high = pt_read_byte();
-  return high * 256 + pt_read_byte();
+int pt_read_word(PtModule& loader) {
+  const int high = pt_read_byte(loader);
+  return high * 256 + pt_read_byte(loader);
 }
 
-void pt_skip(int n) { loader.read_pos += std::size_t(n); }
+void pt_skip(PtModule& loader, int n) { loader.read_pos += std::size_t(n); }
 
 uint8_t pt_note_index(uint32_t period) {
   return period < CELL_PERIODS ? note_of_period[period] : 0;
@@ -119,36 +115,36 @@ void pt_unpack_pattern(std::span<uint8_t> cells) {
   }
 }
 
-int pt_takemod(uint8_t* image, std::size_t size) {
-  if (image == nullptr || size < PT_HEADER_BYTES) return reject(ERROR_TOO_SHORT);
+int pt_takemod(PtModule& loader, const PtDriverBinding& driver, uint8_t* image, std::size_t size) {
+  if (image == nullptr || size < PT_HEADER_BYTES) return reject(loader, ERROR_TOO_SHORT);
   loader.image = image;
   loader.size = size;
   loader.read_pos = 0;
-  pt_skip(TITLE_BYTES);
+  pt_skip(loader, TITLE_BYTES);
   for (std::size_t s = 1; s <= HIGHEST_SAMPLE; ++s) {
-    pt_skip(SAMPLE_NAME_BYTES);
-    loader.sample_length[s] = pt_read_word() * 2;
-    loader.sample_finetune[s] = uint8_t(pt_read_byte() & 15);
-    loader.sample_volume[s] = std::min(pt_read_byte(), MAX_SAMPLE_VOLUME);
-    loader.sample_loop_start[s] = pt_read_word() * 2;
-    loader.sample_loop_length[s] = pt_read_word() * 2;
+    pt_skip(loader, SAMPLE_NAME_BYTES);
+    loader.sample_length[s] = pt_read_word(loader) * 2;
+    loader.sample_finetune[s] = uint8_t(pt_read_byte(loader) & 15);
+    loader.sample_volume[s] = std::min(pt_read_byte(loader), MAX_SAMPLE_VOLUME);
+    loader.sample_loop_start[s] = pt_read_word(loader) * 2;
+    loader.sample_loop_length[s] = pt_read_word(loader) * 2;
   }
   // Only 128 order entries exist: a longer song plays the 128.
-  loader.song_length = uint8_t(std::min(pt_read_byte(), PT_ORDERS));
-  loader.restart = pt_read_byte();
+  loader.song_length = uint8_t(std::min(pt_read_byte(loader), PT_ORDERS));
+  loader.restart = pt_read_byte(loader);
   if (loader.restart > LAST_RESTART) loader.restart = 0;
-  for (uint8_t& order : loader.order_table) order = uint8_t(pt_read_byte());
-  for (std::size_t i = 0; i < 4; ++i) loader.tag[i] = char(pt_read_byte());
+  for (uint8_t& order : loader.order_table) order = uint8_t(pt_read_byte(loader));
+  for (std::size_t i = 0; i < 4; ++i) loader.tag[i] = char(pt_read_byte(loader));
   loader.tag[4] = 0;
 
   const int32_t channels = channels_for_tag(loader.tag);
-  if (channels == 0) return reject(ERROR_UNKNOWN_TYPE);
+  if (channels == 0) return reject(loader, ERROR_UNKNOWN_TYPE);
   // Every order byte counts, played or not, as the file's pattern count.
   const int highest = *std::max_element(loader.order_table.begin(), loader.order_table.end());
-  if (highest >= PT_ORDERS) return reject(ERROR_BAD_ORDER);
+  if (highest >= PT_ORDERS) return reject(loader, ERROR_BAD_ORDER);
   const std::size_t pattern_bytes = std::size_t(channels) * PATTERN_CELLS_PER_CHANNEL * PT_CELL_BYTES;
   if (std::size_t(highest + 1) * pattern_bytes > size - loader.read_pos) {
-    return reject(ERROR_PATTERNS_CUT);
+    return reject(loader, ERROR_PATTERNS_CUT);
   }
 
   loader.channels = channels;
@@ -158,12 +154,9 @@ int pt_takemod(uint8_t* image, std::size_t size) {
     pt_unpack_pattern(std::span<uint8_t>(loader.patterns[p], pattern_bytes));
     loader.read_pos += pattern_bytes;
   }
-  const PtDriver* driver = pt_driver();
-  register_samples(driver);
-  if (driver != nullptr) driver->set_voice_count(channels);
+  register_samples(loader, driver);
+  if (driver) driver.set_voice_count(channels);
   return 1;
 }
-
-void pt_loader_reset() { loader = PtModule{}; }
 
 }  // namespace music

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "music/driver.h"
+
 namespace music {
 
 inline constexpr int PT_SAMPLES = 32;       // sample numbers 1..31; entry 0 stays 0
@@ -51,11 +53,9 @@ struct PtModule {
   const char* error = "";
 };
 
-const PtModule& pt_module();
-
-// Parses `size` bytes at image, unpacks the patterns in place and registers the samples through
-// pt_driver (when one is bound). Returns 1 when loaded, 0 when rejected with pt_module().error
-// set. Nothing outside the image, the tables or the 128 pattern pointers is ever read or
+// Parses `size` bytes at image into `module`, unpacks the patterns in place and registers the
+// samples through `driver` (when one is bound). Returns 1 when loaded, 0 when rejected with
+// module.error set. Nothing outside the image, the tables or the 128 pattern pointers is ever read or
 // written, whatever the file says:
 // - shorter than the 1084-byte header: rejected, nothing changes but the error;
 // - an unknown tag: rejected after the header values were taken, as trackers do;
@@ -68,12 +68,12 @@ const PtModule& pt_module();
 // - a loop whose byte at loop_end (the last position of the mixer's cycle) lies past the image:
 //   the loop is registered one byte earlier, so its length and pitch stay the same.
 // The image must stay valid and otherwise unchanged while the music plays.
-int pt_takemod(uint8_t* image, std::size_t size);
+int pt_takemod(PtModule& module, const PtDriverBinding& driver, uint8_t* image, std::size_t size);
 
 // The reader over the image being loaded: big-endian, and 0 for anything past its end.
-int pt_read_byte();
-int pt_read_word();
-void pt_skip(int n);
+int pt_read_byte(PtModule& module);
+int pt_read_word(PtModule& module);
+void pt_skip(PtModule& module, int n);
 
 // Unpacks 4-byte cells in place: file form (sample high nibble | period bits 11..8, period
 // bits 7..0, sample low nibble | command, parameter) becomes (sample number, note index or
@@ -83,8 +83,5 @@ void pt_unpack_pattern(std::span<uint8_t> cells);
 // The note index of a period: the first index of finetune row 0 whose period is at or below it
 // (so a period between two notes gives the higher one), or PT_NO_NOTE.
 uint8_t pt_note_index(uint32_t period);
-
-// Back to program-start values (for tests).
-void pt_loader_reset();
 
 }  // namespace music

@@ -9,24 +9,12 @@
 namespace music {
 namespace {
 
-inline constexpr int32_t START_VOICE_COUNT = 4;
-inline constexpr int32_t START_MASTER_VOLUME = 63;
 inline constexpr int32_t MASTER_VOLUME_LIMIT = 252;
 inline constexpr int32_t CENTRE_PAN = 127;
 
-struct MixerState {
-  std::array<PtSampleDef, PT_MAX_SAMPLES> sample_defs{};
-  std::array<PtVoice, PT_MAX_VOICES> voices{};      // written by the driver operations
-  std::array<PtVoice, PT_MAX_VOICES> mix_voices{};  // owned by pt_mix
-  int32_t current_voice = 0;
-  int32_t voice_count = START_VOICE_COUNT;
-  int32_t master_volume = START_MASTER_VOLUME;
-  int32_t mix_rate = 0;
-};
+PtMixer& mixer_of(void* context) { return *static_cast<PtMixer*>(context); }
 
-MixerState mixer;
-
-PtVoice& current() { return mixer.voices[std::size_t(mixer.current_voice)]; }
+PtVoice& current(PtMixer& mixer) { return mixer.voices[std::size_t(mixer.current_voice)]; }
 
 PtVoice cleared_voice() {
   PtVoice v{};
@@ -36,7 +24,8 @@ PtVoice cleared_voice() {
   return v;
 }
 
-void drv_init(int rate) {
+void drv_init(void* context, int rate) {
+  PtMixer& mixer = mixer_of(context);
   mixer.mix_rate = rate;
   for (auto& v : mixer.voices) v = cleared_voice();
   for (auto& v : mixer.mix_voices) v = cleared_voice();
@@ -45,8 +34,9 @@ void drv_init(int rate) {
   for (auto& d : mixer.sample_defs) d = PtSampleDef{};
 }
 
-void drv_define_sample(int n, const int8_t* data, int32_t length, int32_t loop_start,
+void drv_define_sample(void* context, int n, const int8_t* data, int32_t length, int32_t loop_start,
                        int32_t loop_end, int32_t looped) {
+  PtMixer& mixer = mixer_of(context);
   if (n < 1 || n >= PT_MAX_SAMPLES) return;
   if (data == nullptr || length < 0) length = 0;
   if (length == 0) looped = 0;
@@ -59,18 +49,21 @@ void drv_define_sample(int n, const int8_t* data, int32_t length, int32_t loop_s
   mixer.sample_defs[std::size_t(n)] = PtSampleDef{data, length, loop_start, loop_end, looped != 0};
 }
 
-void drv_set_voice_count(int count) {
+void drv_set_voice_count(void* context, int count) {
+  PtMixer& mixer = mixer_of(context);
   mixer.voice_count = count < 0 ? 0 : (count > PT_MAX_VOICES ? PT_MAX_VOICES : count);
 }
 
-void drv_select_voice(int i) {
+void drv_select_voice(void* context, int i) {
+  PtMixer& mixer = mixer_of(context);
   if (i >= 0 && i < PT_MAX_VOICES) mixer.current_voice = i;
 }
 
-void drv_set_sample(int n) {
+void drv_set_sample(void* context, int n) {
+  PtMixer& mixer = mixer_of(context);
   // Sample 0 is never defined, so an unknown number attaches "no sample" (length 0).
   const PtSampleDef& d = mixer.sample_defs[std::size_t(n >= 0 && n < PT_MAX_SAMPLES ? n : 0)];
-  PtVoice& v = current();
+  PtVoice& v = current(mixer);
   v.sample = n;
   v.data = d.data;
   v.length = d.length;
@@ -79,12 +72,13 @@ void drv_set_sample(int n) {
   v.looped = d.looped;
 }
 
-void drv_set_volume(int volume) { current().volume = volume; }
+void drv_set_volume(void* context, int volume) { current(mixer_of(context)).volume = volume; }
 
-void drv_set_pan(int pan) { current().pan = pan; }
+void drv_set_pan(void* context, int pan) { current(mixer_of(context)).pan = pan; }
 
-void drv_set_period(int period) {
-  PtVoice& v = current();
+void drv_set_period(void* context, int period) {
+  PtMixer& mixer = mixer_of(context);
+  PtVoice& v = current(mixer);
   // A period at or below zero (vibrato below the lowest period) holds the voice still.
   if (period <= 0 || mixer.mix_rate <= 0) {
     v.step = 0;
@@ -99,8 +93,8 @@ void drv_set_period(int period) {
   v.step_changed = 1;
 }
 
-void drv_set_position(uint32_t offset) {
-  PtVoice& v = current();
+void drv_set_position(void* context, uint32_t offset) {
+  PtVoice& v = current(mixer_of(context));
   if (offset > uint32_t(v.loop_end)) v.looped = 0;
   if (offset < uint32_t(v.length)) {
     v.pos = offset;
@@ -109,7 +103,8 @@ void drv_set_position(uint32_t offset) {
   }
 }
 
-void drv_set_master_volume(int volume) {
+void drv_set_master_volume(void* context, int volume) {
+  PtMixer& mixer = mixer_of(context);
   mixer.master_volume = volume >= MASTER_VOLUME_LIMIT ? MASTER_VOLUME_LIMIT : volume;
 }
 
@@ -330,7 +325,7 @@ void pt_mix_voice(PtVoice& v, int16_t* out, int frames, uint32_t gain1, uint32_t
   v.frac = uint32_t(p);
 }
 
-void pt_mix(int16_t* out, int frames) {
+void pt_mix(PtMixer& mixer, int16_t* out, int frames) {
   if (frames <= 0) return;
   const int count = mixer.voice_count;
   for (int i = 0; i < count; ++i) pt_voice_sync(mixer.mix_voices[std::size_t(i)], mixer.voices[std::size_t(i)]);
@@ -344,14 +339,5 @@ void pt_mix(int16_t* out, int frames) {
     pt_mix_voice(v, out, frames, g1, g2);
   }
 }
-
-std::span<const PtVoice, PT_MAX_VOICES> pt_voices() { return mixer.voices; }
-std::span<const PtVoice, PT_MAX_VOICES> pt_mix_voices() { return mixer.mix_voices; }
-std::span<const PtSampleDef, PT_MAX_SAMPLES> pt_sample_defs() { return mixer.sample_defs; }
-int32_t pt_voice_count() { return mixer.voice_count; }
-int32_t pt_master_volume() { return mixer.master_volume; }
-int32_t pt_mix_rate() { return mixer.mix_rate; }
-
-void pt_mixer_reset() { mixer = MixerState{}; }
 
 }  // namespace music

@@ -3,8 +3,8 @@
 // it only through pt_mixer_driver (bound into pt_driver); the clock calls pt_mix. No SDL here.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <span>
 
 #include "music/driver.h"
 
@@ -40,14 +40,31 @@ struct PtVoice {
   int32_t pos_changed;
 };
 
-// The mixer's implementation of every pt_driver operation.
+inline constexpr int32_t PT_START_VOICE_COUNT = 4;
+inline constexpr int32_t PT_START_MASTER_VOLUME = 63;
+
+// The mixer's state: what the driver operations set and what pt_mix runs.
+struct PtMixer {
+  std::array<PtSampleDef, PT_MAX_SAMPLES> sample_defs{};
+  std::array<PtVoice, PT_MAX_VOICES> voices{};      // written by the driver operations
+  std::array<PtVoice, PT_MAX_VOICES> mix_voices{};  // owned by pt_mix
+  int32_t current_voice = 0;
+  int32_t voice_count = PT_START_VOICE_COUNT;
+  int32_t master_volume = PT_START_MASTER_VOLUME;
+  int32_t mix_rate = 0;
+};
+
+// The mixer's implementation of every pt_driver operation; the context is a PtMixer.
 extern const PtDriver pt_mixer_driver;
+
+// The mixer's table bound to one mixer.
+inline PtDriverBinding pt_mixer_binding(PtMixer& mixer) { return {&pt_mixer_driver, &mixer}; }
 
 // Mixes `frames` frames of every voice into out (interleaved first/second samples, added with
 // 16-bit wrap-around, so out must hold silence or earlier voices). A null out advances every
 // voice exactly as mixing would, writing nothing (fast-forward). Merges the control voices
 // into the mixing voices first.
-void pt_mix(int16_t* out, int frames);
+void pt_mix(PtMixer& mixer, int16_t* out, int frames);
 
 // Merges one control voice into its mixing voice: position and step only when flagged.
 void pt_voice_sync(PtVoice& mix, PtVoice& control);
@@ -58,16 +75,5 @@ void pt_voice_advance(PtVoice& voice);
 // Mixes one voice with the given gains (first and second sample of each frame); null out
 // advances it only. A one-shot voice that runs off its end is stopped in this copy.
 void pt_mix_voice(PtVoice& voice, int16_t* out, int frames, uint32_t gain1, uint32_t gain2);
-
-// Read-only views for tests and tools.
-std::span<const PtVoice, PT_MAX_VOICES> pt_voices();
-std::span<const PtVoice, PT_MAX_VOICES> pt_mix_voices();
-std::span<const PtSampleDef, PT_MAX_SAMPLES> pt_sample_defs();
-int32_t pt_voice_count();
-int32_t pt_master_volume();
-int32_t pt_mix_rate();
-
-// Back to program-start values: voices and samples cleared, 4 voices, master volume 63.
-void pt_mixer_reset();
 
 }  // namespace music

@@ -52,16 +52,6 @@ constexpr std::array<uint8_t, PT_MAX_CHANNELS> make_default_pan() {
   return pan;
 }
 
-PtPlayer fresh_player() {
-  PtPlayer p;
-  p.default_pan = make_default_pan();
-  p.waveforms[WAVE_SINE] = SINE_WAVE;
-  p.waveforms[WAVE_SQUARE] = SQUARE_WAVE;
-  return p;
-}
-
-PtPlayer player = fresh_player();
-
 enum Command : uint8_t {
   ARPEGGIO = 0, PORTA_UP = 1, PORTA_DOWN = 2, TONE_PORTA = 3, VIBRATO = 4,
   TONE_PORTA_VOLSLIDE = 5, VIBRATO_VOLSLIDE = 6, TREMOLO = 7, SET_PAN = 8,
@@ -87,13 +77,13 @@ struct Cell {
 
 // Every send goes through here; with no table bound (no device) nothing is sent.
 struct Send {
-  const PtDriver* d;
-  void voice(int i) const { if (d) d->select_voice(i); }
-  void sample(int s) const { if (d) d->set_sample(s); }
-  void volume(int v) const { if (d) d->set_volume(v); }
-  void pan(int p) const { if (d) d->set_pan(p); }
-  void period(int p) const { if (d) d->set_period(p); }
-  void position(uint32_t o) const { if (d) d->set_position(o); }
+  const PtDriverBinding& d;
+  void voice(int i) const { if (d) d.select_voice(i); }
+  void sample(int s) const { if (d) d.set_sample(s); }
+  void volume(int v) const { if (d) d.set_volume(v); }
+  void pan(int p) const { if (d) d.set_pan(p); }
+  void period(int p) const { if (d) d.set_period(p); }
+  void position(uint32_t o) const { if (d) d.set_position(o); }
 };
 
 // Entry of the period table; `index` may run past the top from an arpeggio, and stays on the
@@ -106,7 +96,7 @@ int32_t period_of(int32_t finetune, int32_t index) {
 int32_t clamp_volume(int32_t v) { return std::clamp(v, 0, MAX_VOLUME); }
 
 // "At tick xl, or at the row's last tick when xl is beyond it": note cut and note delay.
-bool is_effect_tick(int32_t t, int32_t xl) {
+bool is_effect_tick(const PtPlayer& player, int32_t t, int32_t xl) {
   return t == xl || (t == player.speed - 1 && xl >= player.speed);
 }
 
@@ -134,7 +124,7 @@ int32_t glissando_period(const PtChannel& ch) {
 // offsets the other way.
 int32_t wave_offset(int32_t depth, int32_t wave_value) { return (depth * wave_value) / 127; }
 
-void vibrato_step(PtChannel& ch, const Send& send) {
+void vibrato_step(const PtPlayer& player, PtChannel& ch, const Send& send) {
   const int32_t w = player.waveforms[std::size_t(player.vibrato_wave)][std::size_t(ch.vib_pos)];
   send.period(ch.period + wave_offset(ch.vib_depth, w));
   ch.vib_pos = (ch.vib_pos + ch.vib_speed) & 63;
@@ -154,7 +144,7 @@ void restart_note(PtChannel& ch, int32_t note, const Send& send) {
   send.position(0);
 }
 
-void extended_tick0(int i, PtChannel& ch, const Cell& c, const Send& send) {
+void extended_tick0(PtPlayer& player, int i, PtChannel& ch, const Cell& c, const Send& send) {
   const int32_t xl = c.xl();
   switch (c.xh()) {
     case FINE_PORTA_UP:
@@ -198,7 +188,7 @@ void extended_tick0(int i, PtChannel& ch, const Cell& c, const Send& send) {
   }
 }
 
-void effect_tick0(int i, PtChannel& ch, const Cell& c, const Send& send) {
+void effect_tick0(PtPlayer& player, int i, PtChannel& ch, const Cell& c, const Send& send) {
   switch (c.cmd) {
     case ARPEGGIO:
       if (c.x != 0) send.period(period_of(ch.finetune, ch.note));
@@ -223,7 +213,7 @@ void effect_tick0(int i, PtChannel& ch, const Cell& c, const Send& send) {
       player.row = LAST_ROW;
       break;
     }
-    case EXTENDED: extended_tick0(i, ch, c, send); break;
+    case EXTENDED: extended_tick0(player, i, ch, c, send); break;
     case SPEED_TEMPO:
       if (c.x <= 31) {
         player.speed = c.x;
@@ -235,7 +225,7 @@ void effect_tick0(int i, PtChannel& ch, const Cell& c, const Send& send) {
   }
 }
 
-void effect_later_tick(PtChannel& ch, const Cell& c, int32_t t, const Send& send) {
+void effect_later_tick(const PtPlayer& player, PtChannel& ch, const Cell& c, int32_t t, const Send& send) {
   switch (c.cmd) {
     case ARPEGGIO: {
       if (c.x == 0) break;
@@ -262,7 +252,7 @@ void effect_later_tick(PtChannel& ch, const Cell& c, int32_t t, const Send& send
     case VIBRATO:
       if (c.xl() > 0) ch.vib_depth = c.xl();
       if (c.xh() > 0) ch.vib_speed = c.xh();
-      vibrato_step(ch, send);
+      vibrato_step(player, ch, send);
       break;
     case TONE_PORTA_VOLSLIDE:
       tone_slide(ch);
@@ -270,7 +260,7 @@ void effect_later_tick(PtChannel& ch, const Cell& c, int32_t t, const Send& send
       volume_slide(ch, c, send);
       break;
     case VIBRATO_VOLSLIDE:
-      vibrato_step(ch, send);
+      vibrato_step(player, ch, send);
       volume_slide(ch, c, send);
       break;
     case TREMOLO: {
@@ -287,9 +277,9 @@ void effect_later_tick(PtChannel& ch, const Cell& c, int32_t t, const Send& send
       if (c.xh() == RETRIGGER) {
         if (c.xl() > 0 && c.note < PT_NO_NOTE && t % c.xl() == 0) restart_note(ch, c.note, send);
       } else if (c.xh() == NOTE_CUT) {
-        if (is_effect_tick(t, c.xl())) send.volume(0);
+        if (is_effect_tick(player, t, c.xl())) send.volume(0);
       } else if (c.xh() == NOTE_DELAY) {
-        if (c.note < PT_NO_NOTE && is_effect_tick(t, c.xl())) {
+        if (c.note < PT_NO_NOTE && is_effect_tick(player, t, c.xl())) {
           ch.note = c.note;
           restart_note(ch, c.note, send);
         }
@@ -299,8 +289,7 @@ void effect_later_tick(PtChannel& ch, const Cell& c, int32_t t, const Send& send
   }
 }
 
-void channel_tick0(int i, PtChannel& ch, const Cell& c, const Send& send) {
-  const PtModule& m = pt_module();
+void channel_tick0(PtPlayer& player, const PtModule& m, int i, PtChannel& ch, const Cell& c, const Send& send) {
   if (c.sample != 0) {
     ch.sample = c.sample;
     ch.pan = player.default_pan[std::size_t(i)] * 16;
@@ -326,13 +315,12 @@ void channel_tick0(int i, PtChannel& ch, const Cell& c, const Send& send) {
       ch.note = c.note;
     }
   }
-  effect_tick0(i, ch, c, send);
+  effect_tick0(player, i, ch, c, send);
 }
 
 // Starts a new row, or holds the current one under a pattern delay. Returns whether the
 // channels are to be processed.
-bool new_row() {
-  const PtModule& m = pt_module();
+bool new_row(PtPlayer& player, const PtModule& m) {
   player.tick_count = 0;
   bool held = false;
   for (int i = 0; i < m.channels; ++i) {
@@ -366,9 +354,13 @@ bool new_row() {
 
 }  // namespace
 
-const PtPlayer& pt_player() { return player; }
+PtPlayer::PtPlayer() {
+  default_pan = make_default_pan();
+  waveforms[WAVE_SINE] = SINE_WAVE;
+  waveforms[WAVE_SQUARE] = SQUARE_WAVE;
+}
 
-void pt_reset() {
+void pt_reset(PtPlayer& player) {
   for (PtChannel& ch : player.chan) {
     const int32_t pan = ch.pan, glissando = ch.glissando;
     ch = PtChannel{};
@@ -392,16 +384,15 @@ void pt_reset() {
   }
 }
 
-void pt_tick() {
-  const PtModule& m = pt_module();
+void pt_tick(PtPlayer& player, const PtModule& m, const PtDriverBinding& driver) {
   player.row_started = false;
   player.order_advanced = false;
   if (player.speed != 0) {
     player.tick_count += 1;
-    if (uint32_t(player.tick_count) >= uint32_t(player.speed) && !new_row()) return;
+    if (uint32_t(player.tick_count) >= uint32_t(player.speed) && !new_row(player, m)) return;
   }
   if (player.row_cells == nullptr) return;
-  const Send send{pt_driver()};
+  const Send send{driver};
   const int32_t t = player.tick_count;
   for (int i = 0; i < m.channels; ++i) {
     const uint8_t* b = player.row_cells + std::size_t(i) * PT_CELL_BYTES;
@@ -410,25 +401,23 @@ void pt_tick() {
     PtChannel& ch = player.chan[std::size_t(i)];
     send.voice(i);
     if (t == 0) {
-      channel_tick0(i, ch, c, send);
+      channel_tick0(player, m, i, ch, c, send);
     } else {
-      effect_later_tick(ch, c, t, send);
+      effect_later_tick(player, ch, c, t, send);
     }
   }
 }
 
-void pt_compute_tick_length() {
+void pt_compute_tick_length(PtPlayer& player) {
   if (player.tempo <= 0) return;
   player.samples_per_tick = TICK_LENGTH_NUMERATOR / (player.tempo * TICKS_PER_SECOND_AT_125);
 }
 
-void pt_set_song_position(int32_t order, int32_t row) {
+void pt_set_song_position(PtPlayer& player, int32_t order, int32_t row) {
   player.order = order;
   player.row = row;
   player.started_order = order;
   player.started_row = row;
 }
-
-void pt_replayer_reset() { player = fresh_player(); }
 
 }  // namespace music

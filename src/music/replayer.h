@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "music/driver.h"
 #include "music/loader.h"
 
 namespace music {
@@ -29,6 +30,8 @@ struct PtChannel {
 };
 
 struct PtPlayer {
+  PtPlayer();  // default pans and the fixed waveforms in place; everything else zero
+
   int32_t speed = 0;              // ticks per row; 0 stops the tick counter
   int32_t tempo = 0;              // 0 until a module is reset
   int32_t samples_per_tick = 0;   // output frames per tick
@@ -50,23 +53,19 @@ struct PtPlayer {
   bool order_advanced = false;    // ... and did so by leaving the previous pattern
 };
 
-const PtPlayer& pt_player();
-
 // Puts the playback state to the start of the song: the next pt_tick begins row 0 of order 0.
 // Refills the ramp and random waveforms (the random one from common::rng_next).
-void pt_reset();
+void pt_reset(PtPlayer& player);
 
-// One tick: counts it, starts a new row when the row's ticks are done, and applies each
-// channel's cell (tick 0: sample, note and one-shot effects; later ticks: continuous effects).
-void pt_tick();
+// One tick of `module`: counts it, starts a new row when the row's ticks are done, and applies
+// each channel's cell (tick 0: sample, note and one-shot effects; later ticks: continuous
+// effects), sending the voices' changes through `driver`.
+void pt_tick(PtPlayer& player, const PtModule& module, const PtDriverBinding& driver);
 
 // samples_per_tick := 5512500 / (tempo * 50) frames at 44100 Hz; nothing while tempo is 0.
-void pt_compute_tick_length();
+void pt_compute_tick_length(PtPlayer& player);
 
 // Sets the song position (music_load puts it to order 0, row 0 before loading).
-void pt_set_song_position(int32_t order, int32_t row);
-
-// Back to program-start values, default pannings and glissando included (for tests).
-void pt_replayer_reset();
+void pt_set_song_position(PtPlayer& player, int32_t order, int32_t row);
 
 }  // namespace music

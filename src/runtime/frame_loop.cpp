@@ -14,16 +14,16 @@ bool fast_forward_due(FrameLoopState& state) {
   return true;
 }
 
-FrameInputs take_frame_inputs(common::Clock& clock) {
+FrameInputs take_frame_inputs(music::Music& music, common::Clock& clock) {
   FrameInputs in;
-  in.position = music::music_frame_sync(clock, heard_positions, in.heard_ms);
+  in.position = music::music_frame_sync(music, clock, heard_positions, in.heard_ms);
   in.frame_ticks_ms = int32_t(clock.ticks_ms());
   return in;
 }
 
-bool run_frame(Host& host, Show& show, FrameLoopState& state) {
+bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& state) {
   // The position cannot change again before the next sync, so one reading serves the frame.
-  const FrameInputs in = take_frame_inputs(host);
+  const FrameInputs in = take_frame_inputs(music, host);
   state.frame_ticks = in.frame_ticks_ms;
   const int32_t position = in.position;
   const common::FrameBuffer frame = host.lock_frame();
@@ -32,7 +32,7 @@ bool run_frame(Host& host, Show& show, FrameLoopState& state) {
 
   if (fast_forward_due(state)) {
     common::AudioLock lock(host);
-    music::music_mix_at(nullptr, FAST_FORWARD_BYTES, int32_t(host.ticks_ms()));
+    music::music_mix_at(music, nullptr, FAST_FORWARD_BYTES, int32_t(host.ticks_ms()));
   }
   // Positions are compared unsigned: −1 (nothing heard yet) never ends the show.
   state.input.quit_requested = uint32_t(position) > uint32_t(LAST_POSITION) ? 1 : 0;
@@ -43,8 +43,8 @@ bool run_frame(Host& host, Show& show, FrameLoopState& state) {
   return state.input.quit_requested == 0;
 }
 
-void run_frame_loop(Host& host, Show& show, FrameLoopState& state) {
-  while (run_frame(host, show, state)) {
+void run_frame_loop(Host& host, music::Music& music, Show& show, FrameLoopState& state) {
+  while (run_frame(host, music, show, state)) {
   }
 }
 

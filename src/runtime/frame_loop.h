@@ -30,12 +30,12 @@ bool fast_forward_due(FrameLoopState& state);
 
 // The music sync of a frame and what the frame is drawn from, read under one hold of the
 // audio lock: the position, then the frame's tick count and the heard rows.
-FrameInputs take_frame_inputs(common::Clock& clock);
+FrameInputs take_frame_inputs(music::Music& music, common::Clock& clock);
 
 // One frame. Returns false after the frame in which the show ends (quit or song end).
-bool run_frame(Host& host, Show& show, FrameLoopState& state);
+bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& state);
 
 // Frames until the show ends.
-void run_frame_loop(Host& host, Show& show, FrameLoopState& state);
+void run_frame_loop(Host& host, music::Music& music, Show& show, FrameLoopState& state);
 
 }  // namespace runtime

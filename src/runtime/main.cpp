@@ -78,19 +78,21 @@ int main(int argc, char** argv) {
     loop_state.input.volume_right = second_reading >> 8;
   }
 
-  if (music::music_open(music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
+  // The program's one music, reached by the device's callback through its user data.
+  static music::Music music;
+  if (music::music_open(music, music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
     std::fprintf(stderr, "vorlakine: the sound device could not be opened (%s); the show runs silent\n",
                  music::audio_device_error());
   }
-  music::music_load(show_data.module_image.data(), show_data.module_size);
+  music::music_load(music, show_data.module_image.data(), show_data.module_size);
   prepare_work_buffers(show_data);
-  music::music_start(TICKS_PER_SECOND);
+  music::music_start(music, TICKS_PER_SECOND);
 
   // −1 (no position yet) is the largest unsigned value: wait until the clock reports one.
-  music::music_frame_sync(host);
-  while (uint32_t(music::song_position()) > 100u) music::music_frame_sync(host);
+  music::music_frame_sync(music, host);
+  while (uint32_t(music::song_position(music)) > 100u) music::music_frame_sync(music, host);
 
-  run_frame_loop(host, show, loop_state);
+  run_frame_loop(host, music, show, loop_state);
 
   SDL_Quit();
   return_to_menu();

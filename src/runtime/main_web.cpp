@@ -26,6 +26,7 @@ constexpr int TICKS_PER_SECOND = 50;
 
 runtime::ShowData show_data;
 runtime::Show show;
+music::Music show_music;  // the program's one; the page's sound processor reaches it through audio_web
 runtime::FrameLoopState loop_state;
 runtime::WebHost host;
 bool started = false;  // the music clock has reported a position
@@ -36,11 +37,11 @@ void frame() {
   if (!started) {
     // The desktop's start-up wait, one look per animation frame: −1 (no position yet) is
     // the largest unsigned value.
-    music::music_frame_sync(host);
-    if (uint32_t(music::song_position()) > 100u) return;
+    music::music_frame_sync(show_music, host);
+    if (uint32_t(music::song_position(show_music)) > 100u) return;
     started = true;
   }
-  const bool go_on = run_frame(host, show, loop_state);
+  const bool go_on = run_frame(host, show_music, show, loop_state);
   ++frames;
   vk_web_status(loop_state.position, int(loop_state.scene), frames, music::music_web_audible() ? 1 : 0);
   if (!go_on) {
@@ -62,10 +63,10 @@ int main() {
     return 1;
   }
   // No mixer to read in a page: the volumes stay at what a desktop without one reads, 0.
-  music::music_open_web(music::MUSIC_RATE);
-  music::music_load(show_data.module_image.data(), show_data.module_size);
+  music::music_open_web(show_music, music::MUSIC_RATE);
+  music::music_load(show_music, show_data.module_image.data(), show_data.module_size);
   prepare_work_buffers(show_data);
-  music::music_start_web(TICKS_PER_SECOND, host.ticks_ms());
+  music::music_start_web(show_music, TICKS_PER_SECOND, host.ticks_ms());
   // 0 frames per second: the page's animation frames; main returns at once and the page
   // keeps the program's state for them.
   emscripten_set_main_loop(frame, 0, 0);

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "fx2d/paint_table.h"
+#include "music/music.h"
 #include "runtime/show_data.h"
 #include "runtime/timeline.h"
 
 namespace runtime {
 
 // From program start to the first frame, as the programs do it but with the music on no
-// device: `show` made a new run, the music fresh, generator seeded, tables, assets, music
-// loaded and started.
-LoadResult start_show_offline(Show& show, ShowData& data, const std::string& data_dir,
+// device: `show` and `music` fresh values of the caller's, generator seeded, tables, assets,
+// music loaded and started.
+LoadResult start_show_offline(Show& show, music::Music& music, ShowData& data, const std::string& data_dir,
                               std::span<const fx2d::PaintRect> paint_rects, uint32_t seed);
 
 }  // namespace runtime

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "music/music.h"
 #include "runtime/host.h"
 
 namespace runtime {
@@ -15,7 +16,8 @@ inline constexpr int AUDIO_CHUNK_FRAMES = 256;  // what the device asks for per 
 
 class VirtualHost : public Host {
  public:
-  VirtualHost() = default;
+  // Mixes `music` as the device would; it must outlive the host.
+  explicit VirtualHost(music::Music& music) : music_(music) {}
 
   uint32_t ticks_ms() override { return now_ms_; }
   // No audio thread runs beside it, so the lock guards nothing.
@@ -35,12 +37,14 @@ class VirtualHost : public Host {
   void advance_to(uint32_t now_ms);
 
  protected:
+  music::Music& music() { return music_; }
   // Called with every frame as it would be shown.
   virtual void on_present(common::ConstFrameBuffer) {}
   // Called with every device buffer of sound, in order (256 stereo frames, 16-bit).
   virtual void on_audio(const int16_t*, int) {}
 
  private:
+  music::Music& music_;
   uint32_t now_ms_ = 0;
   uint64_t audio_chunks_ = 0;
   alignas(8) std::array<uint16_t, common::FRAME_PIXELS> frame_{};

@@ -27,42 +27,43 @@ std::vector<uint8_t> tone_module() {
 }
 
 TEST(AudioSdl, OpensTheDeviceAndBindsTheMixer) {
+  music::Music tune;
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  music::music_reset_state();
   ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO));
-  ASSERT_EQ(1, music::music_open(44100, 256));
+  ASSERT_EQ(1, music::music_open(tune, 44100, 256));
   EXPECT_STREQ("SDL audio", music::audio_driver_name());
-  EXPECT_EQ(&music::pt_mixer_driver, music::pt_driver());
-  EXPECT_EQ(64, music::pt_master_volume());
+  EXPECT_EQ(&music::pt_mixer_driver, tune.driver.ops);
+  EXPECT_EQ(64, tune.mixer.master_volume);
   std::vector<uint8_t> image = tone_module();
-  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
-  // The callback by hand, with the device still paused: stale bytes are cleared first.
+  ASSERT_EQ(1, music::music_load(tune, image.data(), image.size()));
+  // The callback by hand, with the device still paused: stale bytes are cleared first, and the
+  // music is the one the device was opened for.
   std::vector<uint8_t> stream(1024, 0xAB);
-  music::music_mix(nullptr, stream.data(), int(stream.size()));
+  music::music_mix(&tune, stream.data(), int(stream.size()));  // the device passes its user data
   int16_t first = 0;
   std::memcpy(&first, stream.data() + 4 * 100, sizeof first);
   EXPECT_EQ(50 * 32, first);  // byte 50 at pan 64 (gain 32) on channel 0
-  music::music_start(50);
+  music::music_start(tune, 50);
   SDL_Quit();
 }
 
 TEST(AudioSdl, NoDeviceStartsTheSilentDeviceInItsPlace) {
+  music::Music tune;
   setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
-  music::music_reset_state();
   SDL_Init(0);
-  EXPECT_EQ(0, music::music_open(44100, 256));
+  EXPECT_EQ(0, music::music_open(tune, 44100, 256));
   EXPECT_STREQ("SDL audio error", music::audio_error());
   EXPECT_STRNE("", music::audio_device_error());  // SDL's own reason, for the user
-  EXPECT_EQ(&music::pt_mixer_driver, music::pt_driver());
+  EXPECT_EQ(&music::pt_mixer_driver, tune.driver.ops);
   std::vector<uint8_t> image = tone_module();
-  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
-  EXPECT_FALSE(music::music_silent());
-  music::music_start(50);
-  EXPECT_TRUE(music::music_silent());
+  ASSERT_EQ(1, music::music_load(tune, image.data(), image.size()));
+  EXPECT_FALSE(music::music_silent(tune));
+  music::music_start(tune, 50);
+  EXPECT_TRUE(music::music_silent(tune));
   // The first buffer is due the moment the music starts: the first sync asks for it.
   common::Clock& clock = music::sdl_clock();
-  music::music_frame_sync(clock);
-  EXPECT_GE(music::music_frames_mixed(), 256);
+  music::music_frame_sync(tune, clock);
+  EXPECT_GE(music::music_frames_mixed(tune), 256);
   SDL_Quit();
 }
 

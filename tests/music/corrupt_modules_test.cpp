@@ -24,22 +24,22 @@ using music_test::SampleSpec;
 // another quarter second mixed. Returns whether the module was accepted; a rejection leaves
 // the output silent.
 bool load_and_play(const std::vector<uint8_t>& bytes) {
+  music::Music tune;
   std::vector<uint8_t> image(bytes);  // exactly the file's size
-  music::music_reset_state();
-  music::music_open_virtual(44100);
-  const bool loaded = music::music_load(image.data(), image.size()) == 1;
-  music::music_start_core(50);
+  music::music_open_virtual(tune, 44100);
+  const bool loaded = music::music_load(tune, image.data(), image.size()) == 1;
+  music::music_start_core(tune, 50);
   std::vector<uint8_t> buffer(1024);
   bool sound = false;
   int32_t now = 0;
   for (int part = 0; part < 3; ++part) {
     for (int call = 0; call < (part == 1 ? 8 : 43); ++call, now += 6) {
       if (part == 1) {
-        music::music_mix_at(nullptr, 44100, now);
+        music::music_mix_at(tune, nullptr, 44100, now);
         continue;
       }
       std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-      music::music_mix_at(buffer.data(), int(buffer.size()), now);
+      music::music_mix_at(tune, buffer.data(), int(buffer.size()), now);
       sound = sound || std::any_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b != 0; });
     }
   }

@@ -24,9 +24,8 @@ using music_test::ModuleBuilder;
 using music_test::recording;
 using music_test::SampleSpec;
 
-void fresh_recording() {
-  music::music_reset_state();
-  music::pt_bind_driver(&music_test::recording_driver);
+void fresh_recording(music::Music& tune) {
+  tune.driver = music::PtDriverBinding{&music_test::recording_driver, nullptr};
   music_test::start_recording();
 }
 
@@ -51,41 +50,44 @@ constexpr TagCase tag_cases[] = {
 TEST(ModuleLoader, TagGivesChannelCountOrRejects) {
   for (const TagCase& c : tag_cases) {
     SCOPED_TRACE(c.tag);
-    fresh_recording();
+    music::Music tune;  // a new run for each case
+    fresh_recording(tune);
     std::vector<uint8_t> image = ModuleBuilder(c.tag, c.channels ? c.channels : 4).build();
-    const int loaded = music::pt_takemod(image.data(), image.size());
+    const int loaded = music::pt_takemod(tune.module, tune.driver, image.data(), image.size());
     EXPECT_EQ(c.channels != 0 ? 1 : 0, loaded);
-    EXPECT_EQ(c.channels, music::pt_module().channels);
+    EXPECT_EQ(c.channels, tune.module.channels);
     const auto counts = calls_of(DriverCall::set_voice_count);
     if (c.channels != 0) {
       ASSERT_EQ(1u, counts.size());
       EXPECT_EQ(c.channels, counts[0].a);
     } else {
       EXPECT_TRUE(counts.empty());
-      EXPECT_STREQ("pt_takemod error: unknown module type!", music::pt_module().error);
+      EXPECT_STREQ("pt_takemod error: unknown module type!", tune.module.error);
     }
   }
 }
 
 TEST(ModuleLoader, FourZeroBytesAsTagAreRejected) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   std::vector<uint8_t> image = ModuleBuilder("M.K.").build();
   std::memset(&image[1080], 0, 4);
-  EXPECT_EQ(0, music::pt_takemod(image.data(), image.size()));
-  EXPECT_STREQ("pt_takemod error: unknown module type!", music::music_error());
+  EXPECT_EQ(0, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+  EXPECT_STREQ("pt_takemod error: unknown module type!", music::music_error(tune));
   EXPECT_TRUE(calls_of(DriverCall::define_sample).empty());
 }
 
 TEST(ModuleLoader, RejectedTagKeepsHeaderValuesAndLeavesPatternsUntouched) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   ModuleBuilder b("XXXX");
   b.song({3, 1}, 5).sample(2, SampleSpec{10, 0, 40, 0, 1, {}}).cell(0, 0, 0, 1, 24);
   std::vector<uint8_t> image = b.build();
   const std::vector<uint8_t> before = image;
-  EXPECT_EQ(0, music::pt_takemod(image.data(), image.size()));
-  EXPECT_EQ(2, music::pt_module().song_length);
-  EXPECT_EQ(5, music::pt_module().restart);
-  EXPECT_EQ(40, music::pt_module().sample_volume[2]);
+  EXPECT_EQ(0, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+  EXPECT_EQ(2, tune.module.song_length);
+  EXPECT_EQ(5, tune.module.restart);
+  EXPECT_EQ(40, tune.module.sample_volume[2]);
   EXPECT_EQ(before, image);
 }
 
@@ -98,10 +100,11 @@ constexpr RestartCase restart_cases[] = {{0, 0}, {5, 5}, {126, 126}, {127, 0}, {
 TEST(ModuleLoader, RestartAbove126ReadsAsZero) {
   for (const RestartCase& c : restart_cases) {
     SCOPED_TRACE(c.byte);
-    fresh_recording();
+    music::Music tune;  // a new run for each case
+    fresh_recording(tune);
     std::vector<uint8_t> image = ModuleBuilder().song({0}, c.byte).build();
-    ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
-    EXPECT_EQ(c.restart, music::pt_module().restart);
+    ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+    EXPECT_EQ(c.restart, tune.module.restart);
   }
 }
 
@@ -114,22 +117,24 @@ constexpr VolumeCase volume_cases[] = {{0, 0}, {1, 1}, {64, 64}, {65, 64}, {200,
 TEST(ModuleLoader, SampleVolumeAbove64ReadsAs64) {
   for (const VolumeCase& c : volume_cases) {
     SCOPED_TRACE(c.byte);
-    fresh_recording();
+    music::Music tune;  // a new run for each case
+    fresh_recording(tune);
     std::vector<uint8_t> image = ModuleBuilder().sample(7, SampleSpec{4, 0, c.byte, 0, 1, {}}).build();
-    ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
-    EXPECT_EQ(c.volume, music::pt_module().sample_volume[7]);
+    ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+    EXPECT_EQ(c.volume, tune.module.sample_volume[7]);
   }
 }
 
 TEST(ModuleLoader, FinetuneKeepsTheLowNibble) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   std::vector<uint8_t> image = ModuleBuilder()
                                    .sample(1, SampleSpec{4, 0x1F, 64, 0, 1, {}})
                                    .sample(2, SampleSpec{4, 0x08, 64, 0, 1, {}})
                                    .build();
-  ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
-  EXPECT_EQ(15, music::pt_module().sample_finetune[1]);
-  EXPECT_EQ(8, music::pt_module().sample_finetune[2]);
+  ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+  EXPECT_EQ(15, tune.module.sample_finetune[1]);
+  EXPECT_EQ(8, tune.module.sample_finetune[2]);
 }
 
 struct LoopCase {
@@ -151,12 +156,13 @@ constexpr LoopCase loop_cases[] = {
 TEST(ModuleLoader, RegistersLoopsWithTheirFlag) {
   for (const LoopCase& c : loop_cases) {
     SCOPED_TRACE(testing::Message() << c.loop_start_words << "+" << c.loop_length_words);
-    fresh_recording();
+    music::Music tune;  // a new run for each case
+    fresh_recording(tune);
     ModuleBuilder b;
     b.sample(1, SampleSpec{100, 0, 64, c.loop_start_words, c.loop_length_words, {}})
         .sample(2, SampleSpec{4, 0, 64, 0, 1, {}});
     std::vector<uint8_t> image = b.build();
-    ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
+    ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
     const auto defs = calls_of(DriverCall::define_sample);
     ASSERT_EQ(2u, defs.size());
     EXPECT_EQ(1, defs[0].a);
@@ -173,11 +179,12 @@ TEST(ModuleLoader, RegistersLoopsWithTheirFlag) {
 }
 
 TEST(ModuleLoader, LoopEndingOnTheLastByteOfTheImageMovesDownOneByte) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   ModuleBuilder b;
   b.sample(1, SampleSpec{8, 0, 64, 2, 6, {}});  // 16 bytes, loop 4..16, last in the file
   std::vector<uint8_t> image = b.build();
-  ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
+  ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
   const auto defs = calls_of(DriverCall::define_sample);
   ASSERT_EQ(1u, defs.size());
   EXPECT_EQ(16, defs[0].b);
@@ -187,13 +194,14 @@ TEST(ModuleLoader, LoopEndingOnTheLastByteOfTheImageMovesDownOneByte) {
 }
 
 TEST(ModuleLoader, SamplesFollowEveryPatternTheOrderTableNames) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   ModuleBuilder b;
   b.song({0, 1}).order_byte(100, 5);  // beyond the song length, yet pattern 5 is in the file
   b.sample(1, SampleSpec{2, 0, 64, 0, 1, {1, 2, 3, 4}});
   b.sample(3, SampleSpec{1, 0, 64, 0, 1, {9, 8}});
   std::vector<uint8_t> image = b.build();
-  ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
+  ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
   const std::size_t data_at = 1084 + 6 * 1024;
   ASSERT_EQ(data_at, b.sample_data_offset());
   const auto defs = calls_of(DriverCall::define_sample);
@@ -202,7 +210,7 @@ TEST(ModuleLoader, SamplesFollowEveryPatternTheOrderTableNames) {
   EXPECT_EQ(reinterpret_cast<const int8_t*>(image.data() + data_at), defs[0].data);
   EXPECT_EQ(3, defs[1].a);
   EXPECT_EQ(reinterpret_cast<const int8_t*>(image.data() + data_at + 4), defs[1].data);
-  EXPECT_EQ(image.data() + 1084 + 5 * 1024, music::pt_module().patterns[5]);
+  EXPECT_EQ(image.data() + 1084 + 5 * 1024, tune.module.patterns[5]);
 }
 
 struct PeriodCase {
@@ -251,39 +259,42 @@ TEST(ModuleLoader, SampleNumberAbove31UnpacksAsNoSample) {
 }
 
 TEST(ModuleLoader, PatternsAreUnpackedInPlace) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   ModuleBuilder b("6CHN", 6);
   b.song({0, 1}).cell(1, 63, 5, 3, 24, 0xC, 0x20);
   std::vector<uint8_t> image = b.build();
-  ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
-  const uint8_t* cell = music::pt_module().patterns[1] + (63 * 6 + 5) * 4;
+  ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+  const uint8_t* cell = tune.module.patterns[1] + (63 * 6 + 5) * 4;
   EXPECT_EQ(3, cell[0]);
   EXPECT_EQ(24, cell[1]);
   EXPECT_EQ(0xC, cell[2]);
   EXPECT_EQ(0x20, cell[3]);
-  EXPECT_EQ(84, music::pt_module().patterns[0][1]);  // an empty cell has no note
+  EXPECT_EQ(84, tune.module.patterns[0][1]);  // an empty cell has no note
 }
 
 // Files that claim more than they hold.
 TEST(ModuleLoader, ShortHeaderIsRejected) {
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{950}, std::size_t{1083}}) {
     SCOPED_TRACE(size);
-    fresh_recording();
+    music::Music tune;  // a new run for each case
+    fresh_recording(tune);
     std::vector<uint8_t> image = ModuleBuilder().build();
     image.resize(size);
-    EXPECT_EQ(0, music::pt_takemod(image.data(), image.size()));
-    EXPECT_STREQ("pt_takemod error: file too short!", music::music_error());
-    EXPECT_EQ(0, music::pt_module().channels);
+    EXPECT_EQ(0, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+    EXPECT_STREQ("pt_takemod error: file too short!", music::music_error(tune));
+    EXPECT_EQ(0, tune.module.channels);
   }
 }
 
 TEST(ModuleLoader, PatternsCutShortAreRejectedBeforeAnyIsUnpacked) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   std::vector<uint8_t> image = ModuleBuilder().song({0, 2}).cell(0, 0, 0, 1, 24).build();
   image.resize(1084 + 3 * 1024 - 1);
   const std::vector<uint8_t> before = image;
-  EXPECT_EQ(0, music::pt_takemod(image.data(), image.size()));
-  EXPECT_STREQ("pt_takemod error: patterns cut short!", music::music_error());
+  EXPECT_EQ(0, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+  EXPECT_STREQ("pt_takemod error: patterns cut short!", music::music_error(tune));
   EXPECT_EQ(before, image);
   EXPECT_TRUE(calls_of(DriverCall::define_sample).empty());
 }
@@ -291,28 +302,31 @@ TEST(ModuleLoader, PatternsCutShortAreRejectedBeforeAnyIsUnpacked) {
 TEST(ModuleLoader, OrderByteOf128OrMoreIsRejected) {
   for (int value : {128, 200, 255}) {
     SCOPED_TRACE(value);
-    fresh_recording();
+    music::Music tune;  // a new run for each case
+    fresh_recording(tune);
     std::vector<uint8_t> image = ModuleBuilder().song({0}).order_byte(127, uint8_t(value)).build();
-    EXPECT_EQ(0, music::pt_takemod(image.data(), image.size()));
-    EXPECT_STREQ("pt_takemod error: pattern number above 127!", music::music_error());
+    EXPECT_EQ(0, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+    EXPECT_STREQ("pt_takemod error: pattern number above 127!", music::music_error(tune));
   }
 }
 
 TEST(ModuleLoader, SongLengthAbove128PlaysThe128) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   std::vector<uint8_t> image = ModuleBuilder().song({0}, 0, 200).build();
-  ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
-  EXPECT_EQ(128, music::pt_module().song_length);
+  ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
+  EXPECT_EQ(128, tune.module.song_length);
 }
 
 TEST(ModuleLoader, SampleDataCutShortKeepsWhatIsThere) {
-  fresh_recording();
+  music::Music tune;
+  fresh_recording(tune);
   ModuleBuilder b;
   b.sample(1, SampleSpec{10, 0, 64, 0, 1, {}}).sample(2, SampleSpec{10, 0, 64, 2, 8, {}})
       .sample(3, SampleSpec{10, 0, 64, 0, 1, {}});
   std::vector<uint8_t> image = b.build();
   image.resize(b.sample_data_offset() + 20 + 7);  // sample 2 has 7 of its 20 bytes, 3 none
-  ASSERT_EQ(1, music::pt_takemod(image.data(), image.size()));
+  ASSERT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
   const auto defs = calls_of(DriverCall::define_sample);
   ASSERT_EQ(2u, defs.size());
   EXPECT_EQ(2, defs[1].a);
@@ -324,12 +338,12 @@ TEST(ModuleLoader, SampleDataCutShortKeepsWhatIsThere) {
 }
 
 TEST(ModuleLoader, WithoutADriverNothingIsCalledAndTheModuleStillParses) {
-  music::music_reset_state();
+  music::Music tune;
   music_test::start_recording();
   std::vector<uint8_t> image = ModuleBuilder().sample(1, SampleSpec{4, 0, 64, 0, 1, {}}).build();
-  EXPECT_EQ(1, music::pt_takemod(image.data(), image.size()));
+  EXPECT_EQ(1, music::pt_takemod(tune.module, tune.driver, image.data(), image.size()));
   EXPECT_TRUE(recording.calls.empty());
-  EXPECT_EQ(4, music::pt_module().channels);
+  EXPECT_EQ(4, tune.module.channels);
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 
 namespace {
 
-const music::PtDriver& mixer = music::pt_mixer_driver;
-
 // At 8287 Hz period 428 steps exactly one sample position per frame (428 x 8287 = 3546836),
 // and period 214 exactly two.
 constexpr int UNIT_RATE = 8287;
@@ -25,30 +23,38 @@ std::vector<int8_t> ramp(int n) {
   return d;
 }
 
-void fresh_mixer(int rate) {
-  music::music_reset_state();
-  mixer.init(rate);
-  mixer.set_master_volume(64);
-}
+// Each test's own mixer, reached through its driver table as the player reaches it.
+class Mixer : public ::testing::Test {
+ protected:
+  music::PtMixer state;
+  const music::PtDriverBinding mixer = music::pt_mixer_binding(state);
 
-// Starts voice 0 on sample 1 at position 0 with volume 64 and the given pan.
-void start_voice(int period, int pan = 255) {
-  mixer.select_voice(0);
-  mixer.set_sample(1);
-  mixer.set_volume(64);
-  mixer.set_pan(pan);
-  mixer.set_period(period);
-  mixer.set_position(0);
-}
+  // A new mixer at `rate`, master volume 64.
+  void fresh_mixer(int rate) {
+    state = music::PtMixer{};
+    mixer.init(rate);
+    mixer.set_master_volume(64);
+  }
 
-// First samples of each frame after mixing n frames at pan 255 (gain 129): byte x 129.
-std::vector<int> first_samples(int frames) {
-  std::vector<int16_t> out(std::size_t(frames) * 2, 0);
-  music::pt_mix(out.data(), frames);
-  std::vector<int> bytes;
-  for (int i = 0; i < frames; ++i) bytes.push_back(out[std::size_t(2 * i)] / 129);
-  return bytes;
-}
+  // Starts voice 0 on sample 1 at position 0 with volume 64 and the given pan.
+  void start_voice(int period, int pan = 255) {
+    mixer.select_voice(0);
+    mixer.set_sample(1);
+    mixer.set_volume(64);
+    mixer.set_pan(pan);
+    mixer.set_period(period);
+    mixer.set_position(0);
+  }
+
+  // First samples of each frame after mixing n frames at pan 255 (gain 129): byte x 129.
+  std::vector<int> first_samples(int frames) {
+    std::vector<int16_t> out(std::size_t(frames) * 2, 0);
+    music::pt_mix(state, out.data(), frames);
+    std::vector<int> bytes;
+    for (int i = 0; i < frames; ++i) bytes.push_back(out[std::size_t(2 * i)] / 129);
+    return bytes;
+  }
+};
 
 struct StepCase {
   int period;
@@ -61,25 +67,25 @@ constexpr StepCase step_cases[] = {
     {3628, 0, 371924u * 256}, {1, 80, 7165887u * 256},  {0, 0, 0},
 };
 
-TEST(Mixer, StepFromPeriod) {
+TEST_F(Mixer, StepFromPeriod) {
   for (const StepCase& c : step_cases) {
     SCOPED_TRACE(c.period);
     fresh_mixer(44100);
     mixer.select_voice(3);
     mixer.set_period(c.period);
-    const music::PtVoice& v = music::pt_voices()[3];
+    const music::PtVoice& v = state.voices[3];
     EXPECT_EQ(c.step, v.step);
     EXPECT_EQ(c.step_frac, v.step_frac);
     EXPECT_EQ(1, v.step_changed);
   }
 }
 
-TEST(Mixer, PeriodBelowZeroHoldsTheVoice) {
+TEST_F(Mixer, PeriodBelowZeroHoldsTheVoice) {
   fresh_mixer(44100);
   mixer.select_voice(0);
   mixer.set_period(-3);
-  EXPECT_EQ(0, music::pt_voices()[0].step);
-  EXPECT_EQ(0u, music::pt_voices()[0].step_frac);
+  EXPECT_EQ(0, state.voices[0].step);
+  EXPECT_EQ(0u, state.voices[0].step_frac);
 }
 
 struct GainCase {
@@ -88,7 +94,7 @@ struct GainCase {
 };
 constexpr GainCase gain_cases[] = {{0, 0, 129}, {64, 32, 97}, {127, 64, 65}, {192, 97, 32}, {255, 129, 0}};
 
-TEST(Mixer, GainsAtMasterAndVolume64) {
+TEST_F(Mixer, GainsAtMasterAndVolume64) {
   for (const GainCase& c : gain_cases) {
     SCOPED_TRACE(c.pan);
     fresh_mixer(UNIT_RATE);
@@ -96,13 +102,13 @@ TEST(Mixer, GainsAtMasterAndVolume64) {
     mixer.define_sample(1, ones.data(), 16, 0, 16, 0);
     start_voice(ONE_STEP_PERIOD, c.pan);
     std::array<int16_t, 2> out{};
-    music::pt_mix(out.data(), 1);
+    music::pt_mix(state, out.data(), 1);
     EXPECT_EQ(c.first, out[0]);
     EXPECT_EQ(c.second, out[1]);
   }
 }
 
-TEST(Mixer, FullScaleByteAtGain129Adds16512AndSumsWrap) {
+TEST_F(Mixer, FullScaleByteAtGain129Adds16512AndSumsWrap) {
   fresh_mixer(UNIT_RATE);
   const std::vector<int8_t> loud = {-128, -128, 127, 127};
   mixer.define_sample(1, loud.data(), 4, 0, 4, 0);
@@ -116,23 +122,23 @@ TEST(Mixer, FullScaleByteAtGain129Adds16512AndSumsWrap) {
     mixer.set_position(voice == 0 ? 0 : 1);
   }
   std::array<int16_t, 2> out{};
-  music::pt_mix(out.data(), 1);
+  music::pt_mix(state, out.data(), 1);
   // Voice 0 reads -128 (position 1), voices 1 and 2 read 127: -16512 + 2 x 16383 = 16254.
   EXPECT_EQ(16254, out[0]);
   out = {};
   mixer.select_voice(0);
   mixer.set_position(1);
-  music::pt_mix(out.data(), 1);
+  music::pt_mix(state, out.data(), 1);
   // Three times 127 x 129 = 49149, past 32767: wraps to 49149 - 65536.
   EXPECT_EQ(49149 - 65536, out[0]);
 }
 
-TEST(Mixer, MasterVolumeStopsAt252) {
+TEST_F(Mixer, MasterVolumeStopsAt252) {
   for (auto [set, stored] : {std::pair{0, 0}, {64, 64}, {251, 251}, {252, 252}, {300, 252}}) {
     SCOPED_TRACE(set);
     fresh_mixer(44100);
     mixer.set_master_volume(set);
-    EXPECT_EQ(stored, music::pt_master_volume());
+    EXPECT_EQ(stored, state.master_volume);
   }
 }
 
@@ -142,7 +148,7 @@ struct LoopCase {
   std::vector<int> expected;  // bytes read, = positions
 };
 
-TEST(Mixer, LoopedVoiceCyclesFromLoopStartPlusOneToLoopEnd) {
+TEST_F(Mixer, LoopedVoiceCyclesFromLoopStartPlusOneToLoopEnd) {
   const LoopCase cases[] = {
       {"step 1", ONE_STEP_PERIOD, {1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8, 5}},
       // The overshoot past loop_end is dropped at the wrap.
@@ -158,14 +164,14 @@ TEST(Mixer, LoopedVoiceCyclesFromLoopStartPlusOneToLoopEnd) {
   }
 }
 
-TEST(Mixer, OneShotEndsThenPlaysItsFirstByteAfterTheVolumeReturns) {
+TEST_F(Mixer, OneShotEndsThenPlaysItsFirstByteAfterTheVolumeReturns) {
   fresh_mixer(UNIT_RATE);
   std::vector<int8_t> data = ramp(4);
   data[0] = 9;
   mixer.define_sample(1, data.data(), 4, 0, 2, 0);
   start_voice(ONE_STEP_PERIOD);
   EXPECT_EQ((std::vector<int>{1, 2, 3, 0, 0}), first_samples(5));
-  const music::PtVoice& m = music::pt_mix_voices()[0];
+  const music::PtVoice& m = state.mix_voices[0];
   EXPECT_EQ(0, m.volume);
   EXPECT_EQ(0u, m.pos);
   EXPECT_EQ(0, m.step);
@@ -176,7 +182,7 @@ TEST(Mixer, OneShotEndsThenPlaysItsFirstByteAfterTheVolumeReturns) {
   EXPECT_EQ((std::vector<int>{1, 2, 3, 0}), first_samples(4));
 }
 
-TEST(Mixer, PositionAtOrBeyondLengthIsIgnored) {
+TEST_F(Mixer, PositionAtOrBeyondLengthIsIgnored) {
   fresh_mixer(UNIT_RATE);
   const std::vector<int8_t> data = ramp(16);
   mixer.define_sample(1, data.data(), 16, 0, 2, 0);
@@ -189,19 +195,19 @@ TEST(Mixer, PositionAtOrBeyondLengthIsIgnored) {
   EXPECT_EQ((std::vector<int>{11, 12}), first_samples(2));
 }
 
-TEST(Mixer, PositionPastLoopEndPlaysTheRestOnceUntilTheNextSample) {
+TEST_F(Mixer, PositionPastLoopEndPlaysTheRestOnceUntilTheNextSample) {
   fresh_mixer(UNIT_RATE);
   const std::vector<int8_t> data = ramp(16);
   mixer.define_sample(1, data.data(), 16, 4, 8, 1);
   start_voice(ONE_STEP_PERIOD);
   mixer.set_position(12);
-  EXPECT_EQ(0, music::pt_voices()[0].looped);
+  EXPECT_EQ(0, state.voices[0].looped);
   EXPECT_EQ((std::vector<int>{13, 14, 15, 0, 0}), first_samples(5));
   mixer.set_sample(1);
-  EXPECT_EQ(1, music::pt_voices()[0].looped);
+  EXPECT_EQ(1, state.voices[0].looped);
 }
 
-TEST(Mixer, SetSampleSwitchesDataAtTheRunningPosition) {
+TEST_F(Mixer, SetSampleSwitchesDataAtTheRunningPosition) {
   fresh_mixer(UNIT_RATE);
   const std::vector<int8_t> first = ramp(32);
   std::vector<int8_t> second(32);
@@ -214,24 +220,24 @@ TEST(Mixer, SetSampleSwitchesDataAtTheRunningPosition) {
   EXPECT_EQ((std::vector<int>{96, 95}), first_samples(2));
 }
 
-TEST(Mixer, SilentOrEmptyVoicesDoNotMove) {
+TEST_F(Mixer, SilentOrEmptyVoicesDoNotMove) {
   fresh_mixer(UNIT_RATE);
   const std::vector<int8_t> data = ramp(16);
   mixer.define_sample(1, data.data(), 16, 0, 2, 0);
   start_voice(ONE_STEP_PERIOD);
   mixer.set_volume(0);
   first_samples(5);
-  EXPECT_EQ(0u, music::pt_mix_voices()[0].pos);
+  EXPECT_EQ(0u, state.mix_voices[0].pos);
   mixer.set_volume(64);
   EXPECT_EQ((std::vector<int>{1}), first_samples(1));
   mixer.select_voice(1);
   mixer.set_volume(64);
   mixer.set_period(ONE_STEP_PERIOD);  // no sample attached: length 0
   first_samples(5);
-  EXPECT_EQ(0u, music::pt_mix_voices()[1].pos);
+  EXPECT_EQ(0u, state.mix_voices[1].pos);
 }
 
-TEST(Mixer, ControlChangesReachTheMixingVoiceOnlyWhenFlagged) {
+TEST_F(Mixer, ControlChangesReachTheMixingVoiceOnlyWhenFlagged) {
   fresh_mixer(UNIT_RATE);
   const std::vector<int8_t> data = ramp(64);
   mixer.define_sample(1, data.data(), 64, 0, 2, 0);
@@ -239,11 +245,11 @@ TEST(Mixer, ControlChangesReachTheMixingVoiceOnlyWhenFlagged) {
   first_samples(10);
   mixer.set_volume(32);  // follows at once; the running position is kept
   std::array<int16_t, 2> out{};
-  music::pt_mix(out.data(), 1);
+  music::pt_mix(state, out.data(), 1);
   EXPECT_EQ(11 * ((64 * 255 * 32 >> 7) / 63), out[0]);
-  EXPECT_EQ(11u, music::pt_mix_voices()[0].pos);
-  EXPECT_EQ(0, music::pt_voices()[0].pos_changed);
-  EXPECT_EQ(0, music::pt_voices()[0].step_changed);
+  EXPECT_EQ(11u, state.mix_voices[0].pos);
+  EXPECT_EQ(0, state.voices[0].pos_changed);
+  EXPECT_EQ(0, state.voices[0].step_changed);
 }
 
 // Fast-forward must leave every voice exactly where mixing would.
@@ -263,7 +269,7 @@ constexpr AdvanceCase advance_cases[] = {
     {"whole-sample loop", 160, -1, 999, 1, 0, 44100},
 };
 
-TEST(Mixer, NullBufferAdvancesExactlyAsMixing) {
+TEST_F(Mixer, NullBufferAdvancesExactlyAsMixing) {
   std::vector<int8_t> data = ramp(1000);
   for (const AdvanceCase& c : advance_cases) {
     SCOPED_TRACE(c.name);
@@ -277,10 +283,10 @@ TEST(Mixer, NullBufferAdvancesExactlyAsMixing) {
       // Uneven pieces, as device buffers and tick boundaries cut them.
       for (int done = 0; done < c.frames;) {
         const int n = std::min(c.frames - done, 1 + (done * 7 + 37) % 613);
-        music::pt_mix(pass == 0 ? out.data() + 2 * done : nullptr, n);
+        music::pt_mix(state, pass == 0 ? out.data() + 2 * done : nullptr, n);
         done += n;
       }
-      (pass == 0 ? mixed : skipped) = music::pt_mix_voices()[0];
+      (pass == 0 ? mixed : skipped) = state.mix_voices[0];
     }
     EXPECT_EQ(mixed.pos, skipped.pos);
     EXPECT_EQ(mixed.frac, skipped.frac);
@@ -290,7 +296,7 @@ TEST(Mixer, NullBufferAdvancesExactlyAsMixing) {
 }
 
 // The per-frame rule written out plainly, against the mixer's runs between bounds.
-TEST(Mixer, RunsAgreeWithTheFrameByFrameRule) {
+TEST_F(Mixer, RunsAgreeWithTheFrameByFrameRule) {
   std::vector<int8_t> data(1000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = int8_t((i * 37 + 11) % 251 - 125);
   for (const AdvanceCase& c : advance_cases) {
@@ -300,9 +306,9 @@ TEST(Mixer, RunsAgreeWithTheFrameByFrameRule) {
     start_voice(c.period, 200);
     mixer.set_position(c.start_pos);
     std::vector<int16_t> out(std::size_t(c.frames) * 2, 0);
-    music::pt_mix(out.data(), c.frames);
+    music::pt_mix(state, out.data(), c.frames);
 
-    music::PtVoice v = music::pt_voices()[0];
+    music::PtVoice v = state.voices[0];
     const int32_t g1 = ((64 * 200 * 64) >> 7) / 63, g2 = ((64 * 55 * 64) >> 7) / 63;
     std::vector<int16_t> expect(out.size(), 0);
     for (int f = 0; f < c.frames; ++f) {
@@ -323,14 +329,14 @@ TEST(Mixer, RunsAgreeWithTheFrameByFrameRule) {
   }
 }
 
-TEST(Mixer, UnknownSampleNumbersAttachNothing) {
+TEST_F(Mixer, UnknownSampleNumbersAttachNothing) {
   fresh_mixer(UNIT_RATE);
   mixer.select_voice(0);
   for (int n : {0, 32, -1, 255}) {
     SCOPED_TRACE(n);
     mixer.set_sample(n);
-    EXPECT_EQ(0, music::pt_voices()[0].length);
-    EXPECT_EQ(nullptr, music::pt_voices()[0].data);
+    EXPECT_EQ(0, state.voices[0].length);
+    EXPECT_EQ(nullptr, state.voices[0].data);
   }
 }
 

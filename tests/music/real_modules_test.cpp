@@ -99,17 +99,16 @@ void collect(const music::RowStart& s, void* context) {
 
 // Plays until as many rows as wanted have started, or frame_limit frames have gone by.
 std::vector<RefRow> play_rows(std::vector<uint8_t>& image, std::size_t wanted, int64_t frame_limit) {
+  music::Music tune;
   std::vector<RefRow> rows;
-  music::music_reset_state();
-  music::music_open_virtual(int(RATE));
-  if (music::music_load(image.data(), image.size()) == 0) return rows;
-  music::music_start_core(50);
-  music::music_set_row_observer(&collect, &rows);
+  music::music_open_virtual(tune, int(RATE));
+  if (music::music_load(tune, image.data(), image.size()) == 0) return rows;
+  music::music_start_core(tune, 50);
+  music::music_set_row_observer(tune, &collect, &rows);
   constexpr int CHUNK_FRAMES = 11025;
-  while (rows.size() < wanted && music::music_frames_mixed() < frame_limit) {
-    music::music_mix_at(nullptr, CHUNK_FRAMES * 4, int32_t(music::music_frames_mixed() * 1000 / RATE));
+  while (rows.size() < wanted && music::music_frames_mixed(tune) < frame_limit) {
+    music::music_mix_at(tune, nullptr, CHUNK_FRAMES * 4, int32_t(music::music_frames_mixed(tune) * 1000 / RATE));
   }
-  music::music_set_row_observer(nullptr, nullptr);
   return rows;
 }
 

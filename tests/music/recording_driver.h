@@ -27,21 +27,21 @@ struct Recording {
 inline Recording recording;
 
 inline const music::PtDriver recording_driver = {
-    [](int rate) { recording.calls.push_back({DriverCall::init, -1, rate, 0, 0, 0, 0, nullptr}); },
-    [](int n, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end, int32_t looped) {
+    [](void*, int rate) { recording.calls.push_back({DriverCall::init, -1, rate, 0, 0, 0, 0, nullptr}); },
+    [](void*, int n, const int8_t* data, int32_t length, int32_t loop_start, int32_t loop_end, int32_t looped) {
       recording.calls.push_back({DriverCall::define_sample, -1, n, length, loop_start, loop_end, looped, data});
     },
-    [](int count) { recording.calls.push_back({DriverCall::set_voice_count, -1, count, 0, 0, 0, 0, nullptr}); },
-    [](int voice) {
+    [](void*, int count) { recording.calls.push_back({DriverCall::set_voice_count, -1, count, 0, 0, 0, 0, nullptr}); },
+    [](void*, int voice) {
       recording.voice = voice;
       ++recording.selects;
     },
-    [](int n) { recording.calls.push_back({DriverCall::set_sample, recording.voice, n, 0, 0, 0, 0, nullptr}); },
-    [](int v) { recording.calls.push_back({DriverCall::set_volume, recording.voice, v, 0, 0, 0, 0, nullptr}); },
-    [](int p) { recording.calls.push_back({DriverCall::set_pan, recording.voice, p, 0, 0, 0, 0, nullptr}); },
-    [](int p) { recording.calls.push_back({DriverCall::set_period, recording.voice, p, 0, 0, 0, 0, nullptr}); },
-    [](uint32_t o) { recording.calls.push_back({DriverCall::set_position, recording.voice, o, 0, 0, 0, 0, nullptr}); },
-    [](int v) { recording.calls.push_back({DriverCall::set_master_volume, -1, v, 0, 0, 0, 0, nullptr}); },
+    [](void*, int n) { recording.calls.push_back({DriverCall::set_sample, recording.voice, n, 0, 0, 0, 0, nullptr}); },
+    [](void*, int v) { recording.calls.push_back({DriverCall::set_volume, recording.voice, v, 0, 0, 0, 0, nullptr}); },
+    [](void*, int p) { recording.calls.push_back({DriverCall::set_pan, recording.voice, p, 0, 0, 0, 0, nullptr}); },
+    [](void*, int p) { recording.calls.push_back({DriverCall::set_period, recording.voice, p, 0, 0, 0, 0, nullptr}); },
+    [](void*, uint32_t o) { recording.calls.push_back({DriverCall::set_position, recording.voice, o, 0, 0, 0, 0, nullptr}); },
+    [](void*, int v) { recording.calls.push_back({DriverCall::set_master_volume, -1, v, 0, 0, 0, 0, nullptr}); },
 };
 
 inline void start_recording() { recording = Recording{}; }

@@ -32,16 +32,15 @@ ModuleBuilder base_module() {
 
 // Loads with the recording driver bound; the image lives until the next load.
 std::vector<uint8_t> loaded_image;
-void load(const ModuleBuilder& b) {
-  music::music_reset_state();
-  music::pt_bind_driver(&music_test::recording_driver);
+void load(music::Music& tune, const ModuleBuilder& b) {
+  tune.driver = music::PtDriverBinding{&music_test::recording_driver, nullptr};
   loaded_image = b.build();
-  ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
+  ASSERT_EQ(1, music::music_load(tune, loaded_image.data(), loaded_image.size()));
 }
 
-std::string tick_sends(int voice) {
+std::string tick_sends(music::Music& tune, int voice) {
   music_test::start_recording();
-  music::pt_tick();
+  music::pt_tick(tune.player, tune.module, tune.driver);
   return music_test::voice_sends(voice);
 }
 
@@ -162,21 +161,23 @@ TEST(Replayer, EffectCommandsTickByTick) {
       const Cell& cell = c.rows[row];
       b.cell(0, int(row), 0, cell.sample, cell.note, cell.cmd, cell.param);
     }
-    load(b);
-    for (std::size_t t = 0; t < 6 * (c.rows.size() - 1); ++t) music::pt_tick();
+    music::Music tune;  // a new run for each case
+    load(tune, b);
+    for (std::size_t t = 0; t < 6 * (c.rows.size() - 1); ++t) music::pt_tick(tune.player, tune.module, tune.driver);
     for (int t = 0; t < 6; ++t) {
       SCOPED_TRACE(t);
-      EXPECT_EQ(c.ticks[std::size_t(t)], tick_sends(0));
+      EXPECT_EQ(c.ticks[std::size_t(t)], tick_sends(tune, 0));
     }
   }
 }
 
 TEST(Replayer, ChannelsGoToTheirOwnVoices) {
+  music::Music tune;
   ModuleBuilder b = base_module();
   b.cell(0, 0, 1, 1, 24).cell(0, 0, 3, 2, 36, 0xC, 0x10);
-  load(b);
+  load(tune, b);
   music_test::start_recording();
-  music::pt_tick();
+  music::pt_tick(tune.player, tune.module, tune.driver);
   EXPECT_EQ("", music_test::voice_sends(0));
   EXPECT_EQ("v48 p192 s1 t856 o0", music_test::voice_sends(1));
   EXPECT_EQ("", music_test::voice_sends(2));
@@ -185,48 +186,51 @@ TEST(Replayer, ChannelsGoToTheirOwnVoices) {
 }
 
 // Row starts, as (order, row), for a number of ticks.
-std::vector<std::pair<int, int>> row_starts(int ticks) {
+std::vector<std::pair<int, int>> row_starts(music::Music& tune, int ticks) {
   std::vector<std::pair<int, int>> rows;
   for (int t = 0; t < ticks; ++t) {
-    music::pt_tick();
-    const music::PtPlayer& p = music::pt_player();
+    music::pt_tick(tune.player, tune.module, tune.driver);
+    const music::PtPlayer& p = tune.player;
     if (p.row_started) rows.emplace_back(p.started_order, p.started_row);
   }
   return rows;
 }
 
 TEST(Replayer, FirstTickAfterLoadStartsRowZeroOfOrderZero) {
+  music::Music tune;
   ModuleBuilder b = base_module();
   b.cell(0, 0, 0, 1, 36);
-  load(b);
-  const music::PtPlayer& p = music::pt_player();
+  load(tune, b);
+  const music::PtPlayer& p = tune.player;
   EXPECT_EQ(-1, p.order);
   EXPECT_EQ(63, p.row);
-  EXPECT_EQ("v48 p64 s1 t428 o0", tick_sends(0));
+  EXPECT_EQ("v48 p64 s1 t428 o0", tick_sends(tune, 0));
   EXPECT_EQ(0, p.order);
   EXPECT_EQ(0, p.row);
   EXPECT_EQ(0, p.tick_count);
-  music::pt_compute_tick_length();
+  music::pt_compute_tick_length(tune.player);
   EXPECT_EQ(882, p.samples_per_tick);
 }
 
 TEST(Replayer, RowsLastSpeedTicks) {
+  music::Music tune;
   ModuleBuilder b = base_module();
   b.cell(0, 2, 0, 0, NO, 0xF, 3);
-  load(b);
-  const auto rows = row_starts(6 + 6 + 3 * 3);
+  load(tune, b);
+  const auto rows = row_starts(tune, 6 + 6 + 3 * 3);
   EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}), rows);
 }
 
 TEST(Replayer, PatternDelayHoldsTheRowAndRunsItsTickZeroOnce) {
+  music::Music tune;
   ModuleBuilder b = base_module();
   b.cell(0, 0, 0, 1, 36, 14, 0xE2);
-  load(b);
+  load(tune, b);
   int triggers = 0;
   int ticks_in_row_0 = 0;
   for (int t = 0; t < 30; ++t) {
-    const std::string sends = tick_sends(0);
-    if (music::pt_player().row != 0) break;
+    const std::string sends = tick_sends(tune, 0);
+    if (tune.player.row != 0) break;
     ++ticks_in_row_0;
     if (sends.find("o0") != std::string::npos) ++triggers;
   }
@@ -256,8 +260,9 @@ TEST(Replayer, JumpsAndBreaks) {
     for (std::size_t ch = 0; ch < c.row10.size(); ++ch) {
       b.cell(0, 10, int(ch), 0, NO, c.row10[ch][0], c.row10[ch][1]);
     }
-    load(b);
-    const auto rows = row_starts(12 * 6);
+    music::Music tune;  // a new run for each case
+    load(tune, b);
+    const auto rows = row_starts(tune, 12 * 6);
     ASSERT_EQ(12u, rows.size());
     EXPECT_EQ((std::pair<int, int>{0, 10}), rows[10]);
     EXPECT_EQ(c.next, rows[11]);
@@ -265,20 +270,22 @@ TEST(Replayer, JumpsAndBreaks) {
 }
 
 TEST(Replayer, SongContinuesAtRestartAfterTheLastOrder) {
+  music::Music tune;
   ModuleBuilder b = base_module();
   b.song({0, 0, 0}, 1);
   b.cell(0, 1, 0, 0, NO, 0xD, 0);  // every pattern is two rows long
-  load(b);
-  const auto rows = row_starts(9 * 6);
+  load(tune, b);
+  const auto rows = row_starts(tune, 9 * 6);
   EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {1, 0}, {1, 1}, {2, 0}}),
             rows);
 }
 
 TEST(Replayer, PatternLoopPlaysItsRowsThreeTimes) {
+  music::Music tune;
   ModuleBuilder b = base_module();
   b.cell(0, 8, 0, 0, NO, 14, 0x60).cell(0, 15, 0, 0, NO, 14, 0x62).cell(0, 16, 0, 0, NO, 0xD, 0);
-  load(b);
-  const auto rows = row_starts(33 * 6);
+  load(tune, b);
+  const auto rows = row_starts(tune, 33 * 6);
   std::vector<int> played;
   for (const auto& [order, row] : rows) {
     if (order == 0) played.push_back(row);
@@ -292,14 +299,15 @@ TEST(Replayer, PatternLoopPlaysItsRowsThreeTimes) {
 }
 
 TEST(Replayer, SpeedZeroRepeatsTheRowsTickZeroForever) {
+  music::Music tune;
   ModuleBuilder b = base_module();
   b.cell(0, 1, 0, 1, 36, 0xF, 0);
-  load(b);
-  row_starts(6);
+  load(tune, b);
+  row_starts(tune, 6);
   for (int t = 0; t < 20; ++t) {
     SCOPED_TRACE(t);
-    EXPECT_EQ("v48 p64 s1 t428 o0", tick_sends(0));
-    EXPECT_EQ(1, music::pt_player().row);
+    EXPECT_EQ("v48 p64 s1 t428 o0", tick_sends(tune, 0));
+    EXPECT_EQ(1, tune.player.row);
   }
 }
 
@@ -311,19 +319,21 @@ TEST(Replayer, SpeedAndTempoCommands) {
     SCOPED_TRACE(c.param);
     ModuleBuilder b = base_module();
     b.cell(0, 0, 2, 0, NO, 0xF, c.param);
-    load(b);
-    music::pt_tick();
-    music::pt_compute_tick_length();
-    EXPECT_EQ(c.speed, music::pt_player().speed);
-    EXPECT_EQ(c.tempo, music::pt_player().tempo);
-    EXPECT_EQ(c.samples_per_tick, music::pt_player().samples_per_tick);
+    music::Music tune;  // a new run for each case
+    load(tune, b);
+    music::pt_tick(tune.player, tune.module, tune.driver);
+    music::pt_compute_tick_length(tune.player);
+    EXPECT_EQ(c.speed, tune.player.speed);
+    EXPECT_EQ(c.tempo, tune.player.tempo);
+    EXPECT_EQ(c.samples_per_tick, tune.player.samples_per_tick);
   }
 }
 
 TEST(Replayer, ResetFillsRampAndRandomWaveforms) {
+  music::Music tune;
   common::rng_seed(7);
-  load(base_module());
-  const auto& waves = music::pt_player().waveforms;
+  load(tune, base_module());
+  const auto& waves = tune.player.waveforms;
   EXPECT_EQ(255, waves[1][0]);
   EXPECT_EQ(247, waves[1][1]);
   EXPECT_EQ(-249, waves[1][63]);
@@ -341,15 +351,16 @@ TEST(Replayer, ResetFillsRampAndRandomWaveforms) {
 }
 
 TEST(Replayer, DefaultPanningsOfAllThirtyTwoChannels) {
+  music::Music tune;
   // Sixteenths of the full pan for channels 0..11, then 7, 9, 9, 7 over and over.
   const int pans[32] = {4, 12, 5, 11, 6, 10, 9, 7, 1, 14, 9, 7, 7, 9, 9, 7,
                         7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7};
   ModuleBuilder b("32CH", 32);
   b.sample(1, SampleSpec{1000, 0, 48, 0, 1, {}});
   for (int ch = 0; ch < 32; ++ch) b.cell(0, 0, ch, 1, 36);
-  load(b);
+  load(tune, b);
   music_test::start_recording();
-  music::pt_tick();
+  music::pt_tick(tune.player, tune.module, tune.driver);
   for (int ch = 0; ch < 32; ++ch) {
     SCOPED_TRACE(ch);
     std::string expected = "v48 p";
@@ -363,6 +374,7 @@ TEST(Replayer, DefaultPanningsOfAllThirtyTwoChannels) {
 // its start value; a second music_load starts the new song from scratch but keeps what
 // outlives a song: the channels' pan and glissando fields and the coarse-pan table.
 TEST(Replayer, SecondLoadResetsTheSongButKeepsPanningsAndGlissando) {
+  music::Music tune;
   ModuleBuilder first = base_module();
   first.cell(0, 0, 0, 1, 36, 14, 0x8F)  // coarse pan: channel 0 pans at 15 from now on
       .cell(0, 0, 1, 1, 40, 8, 0x30)    // the pan field of channel 1
@@ -378,9 +390,9 @@ TEST(Replayer, SecondLoadResetsTheSongButKeepsPanningsAndGlissando) {
       .cell(0, 2, 3, 0, NO, 0xF, 0x03)  // speed 3
       .cell(0, 3, 0, 0, NO, 14, 0x61)   // loop once
       .cell(0, 3, 1, 0, NO, 14, 0xE3);  // pattern delay
-  load(first);
-  for (int t = 0; t < 6 + 6 + 3 + 1; ++t) music::pt_tick();  // up to row 3's tick 0
-  const music::PtPlayer& p = music::pt_player();
+  load(tune, first);
+  for (int t = 0; t < 6 + 6 + 3 + 1; ++t) music::pt_tick(tune.player, tune.module, tune.driver);  // up to row 3's tick 0
+  const music::PtPlayer& p = tune.player;
   ASSERT_EQ(3, p.started_row);
   ASSERT_EQ(1, p.row);  // the loop goes back: row 2 comes next
   ASSERT_EQ(3, p.speed);
@@ -402,7 +414,7 @@ TEST(Replayer, SecondLoadResetsTheSongButKeepsPanningsAndGlissando) {
   ModuleBuilder second = base_module();
   second.cell(0, 0, 0, 1, 36).cell(0, 0, 1, 1, 36).cell(0, 0, 2, 1, 36, 3, 0x10);
   loaded_image = second.build();
-  ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
+  ASSERT_EQ(1, music::music_load(tune, loaded_image.data(), loaded_image.size()));
 
   EXPECT_EQ(-1, p.order);
   EXPECT_EQ(63, p.row);
@@ -428,7 +440,7 @@ TEST(Replayer, SecondLoadResetsTheSongButKeepsPanningsAndGlissando) {
 
   // The new song begins at row 0 with the coarse pan of channel 0 still in force.
   music_test::start_recording();
-  music::pt_tick();
+  music::pt_tick(tune.player, tune.module, tune.driver);
   EXPECT_EQ(0, p.row);
   EXPECT_EQ("v48 p240 s1 t428 o0", music_test::voice_sends(0));
   EXPECT_EQ("v48 p192 s1 t428 o0", music_test::voice_sends(1));
@@ -437,23 +449,25 @@ TEST(Replayer, SecondLoadResetsTheSongButKeepsPanningsAndGlissando) {
 TEST(Replayer, UnboundDriverIsNeverCalled) {
   ModuleBuilder b = base_module();
   b.cell(0, 0, 0, 1, 36, 0, 0x47);
-  for (const bool by_reset : {true, false}) {
-    SCOPED_TRACE(by_reset ? "unbound by music_reset_state" : "unbound by pt_bind_driver(nullptr)");
-    load(b);
+  for (const bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh ? "a new music, never bound" : "unbound after play");
+    music::Music tune;
+    load(tune, b);
     music_test::start_recording();
-    music::pt_tick();
+    music::pt_tick(tune.player, tune.module, tune.driver);
     ASSERT_EQ("v48 p64 s1 t428 o0 t428", music_test::voice_sends(0));  // bound: the row is sent
-    if (by_reset) {
-      music::music_reset_state();
-      ASSERT_EQ(1, music::music_load(loaded_image.data(), loaded_image.size()));
+    music::Music unbound;
+    music::Music& played = fresh ? unbound : tune;
+    if (fresh) {
+      ASSERT_EQ(1, music::music_load(unbound, loaded_image.data(), loaded_image.size()));
     } else {
-      music::pt_bind_driver(nullptr);
+      tune.driver = music::PtDriverBinding{};
     }
     music_test::start_recording();
-    for (int t = 0; t < 12; ++t) music::pt_tick();
+    for (int t = 0; t < 12; ++t) music::pt_tick(played.player, played.module, played.driver);
     EXPECT_TRUE(music_test::recording.calls.empty());
     EXPECT_EQ(0, music_test::recording.selects);
-    EXPECT_EQ(by_reset ? 1 : 2, music::pt_player().row);  // the song went on without it
+    EXPECT_EQ(fresh ? 1 : 2, played.player.row);  // the song went on without it
   }
 }
 

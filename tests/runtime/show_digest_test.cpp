@@ -114,6 +114,7 @@ struct RunDigest {
 
 class DigestHost final : public VirtualHost {
  public:
+  using VirtualHost::VirtualHost;
   bool space_held = false;
   Hash picture_stream{1}, sound_stream{2};
   uint32_t last_picture = 0;
@@ -233,20 +234,21 @@ Show show;
 RunDigest play(const RunSpec& spec, const RunDigest* expected, const fs::path& changes_dir,
                std::vector<FrameDigest>& frames) {
   RunDigest run;
-  const LoadResult loaded = start_show_offline(show, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
+  music::Music tune;
+  const LoadResult loaded = start_show_offline(show, tune, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
   EXPECT_EQ(LoadStatus::ok, loaded.status) << loaded.name << " " << loaded.reason;
   if (loaded.status != LoadStatus::ok) return run;
 
-  DigestHost host;
+  DigestHost host(tune);
   FrameLoopState state;
-  music::music_frame_sync(host);
+  music::music_frame_sync(tune, host);
   std::map<Scene, bool> scene_written;
   uint32_t t = 0;
   bool running = true;
   for (std::size_t n = 0; running && n < 30000; ++n) {
     host.advance_to(t);
     host.space_held = t >= spec.space_from_ms && t < spec.space_until_ms;
-    running = run_frame(host, show, state);
+    running = run_frame(host, tune, show, state);
     Hash h(5);
     h.add(host.last_picture);
     h.add(host.frame_sound.value());

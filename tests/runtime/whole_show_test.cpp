@@ -73,15 +73,16 @@ ShowData data;
 Show show;
 
 TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
+  music::Music tune;
   if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
-  const LoadResult loaded = start_show_offline(show, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
+  const LoadResult loaded = start_show_offline(show, tune, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
   ASSERT_EQ(LoadStatus::ok, loaded.status) << loaded.name << " " << loaded.reason;
-  ASSERT_STREQ("", music::music_error());
+  ASSERT_STREQ("", music::music_error(tune));
 
-  VirtualHost host;
+  VirtualHost host(tune);
   FrameLoopState state;
-  music::music_frame_sync(host);
-  ASSERT_LE(uint32_t(music::song_position()), 100u);
+  music::music_frame_sync(tune, host);
+  ASSERT_LE(uint32_t(music::song_position(tune)), 100u);
 
   std::vector<FrameRecord> frames;
   frames.reserve(8000);
@@ -97,7 +98,7 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
     // The first frames may warm up lazily built library state; from then on none may allocate.
     counting = n >= 10;
     const long before = allocations.load();
-    running = run_frame(host, show, state);
+    running = run_frame(host, tune, show, state);
     allocations_in_frames += allocations.load() - before;
     counting = false;
     frames.push_back({state.position, state.scene});
@@ -156,7 +157,7 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
   // The rows the scenes time themselves by were all heard.
   for (int32_t q : {832, 1000, 1100, 1148, 1340}) {
     SCOPED_TRACE(q);
-    EXPECT_NE(music::ROW_TIME_UNSET, music::row_start_time(host, q));
+    EXPECT_NE(music::ROW_TIME_UNSET, music::row_start_time(tune, host, q));
   }
 }
 

@@ -35,16 +35,15 @@ struct Rendered {
 };
 
 Rendered render(std::vector<uint8_t> image, int64_t limit_frames, bool to_song_end) {
-  music::music_reset_state();
-  music::music_open_virtual(modrender::RATE);
-  EXPECT_EQ(1, music::music_load(image.data(), image.size())) << music::music_error();
-  music::music_start_core(50);
-  modrender::Renderer r;
+  music::Music tune;
+  music::music_open_virtual(tune, modrender::RATE);
+  EXPECT_EQ(1, music::music_load(tune, image.data(), image.size())) << music::music_error(tune);
+  music::music_start_core(tune, 50);
+  modrender::Renderer r(tune);
   r.start(limit_frames, to_song_end);
   std::array<int16_t, modrender::CHUNK_FRAMES * 2> buffer;
   while (r.next(buffer) > 0) {
   }
-  music::music_set_row_observer(nullptr, nullptr);
   return {r.stopped_by(), r.frames(), r.end_row(), r.rows().size()};
 }
 
@@ -103,7 +102,9 @@ TEST(ModRender, SecondsArePlainDecimalNumbersUpToWhatAWavHolds) {
     SCOPED_TRACE(c.text);
     double seconds = -1.0;
     EXPECT_EQ(c.ok, modrender::parse_seconds(c.text, seconds));
-    if (c.ok) EXPECT_EQ(c.seconds, seconds);
+    if (c.ok) {
+      EXPECT_EQ(c.seconds, seconds);
+    }
   }
   // The longest render's WAV sizes still fit their 32-bit fields.
   EXPECT_LE(modrender::MAX_SECONDS * modrender::RATE, modrender::WAV_MAX_FRAMES);

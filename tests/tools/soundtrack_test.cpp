@@ -274,6 +274,7 @@ TEST(SoundtrackRender, ScenePositionsAreHeardOnTheirRows) {
 // output that the wide model wraps its sums into; so the model's sums are the real mixer's
 // sums, and "no wrap" and the peak above hold for the real mixer too.
 TEST(SoundtrackRender, OurPlayerSoundsExactlyAsTheWideModel) {
+  music::Music tune;
   std::vector<int16_t> model;
   soundtrack_sim::RenderStats stats;
   ASSERT_TRUE(soundtrack_sim::render(song(), 1362, int64_t{44100} * 130, stats,
@@ -281,9 +282,9 @@ TEST(SoundtrackRender, OurPlayerSoundsExactlyAsTheWideModel) {
                                        model.insert(model.end(), wrapped.begin(), wrapped.end());
                                      }));
   std::vector<uint8_t> image = song();
-  ASSERT_EQ(1, music::music_open_virtual(44100));
-  ASSERT_EQ(1, music::music_load(image.data(), image.size()));
-  music::music_start_core(50);
+  ASSERT_EQ(1, music::music_open_virtual(tune, 44100));
+  ASSERT_EQ(1, music::music_load(tune, image.data(), image.size()));
+  music::music_start_core(tune, 50);
   constexpr int FRAMES = 256;
   std::array<int16_t, 2 * FRAMES> buffer{};
   int64_t mismatches = 0, first_mismatch = -1;
@@ -291,7 +292,7 @@ TEST(SoundtrackRender, OurPlayerSoundsExactlyAsTheWideModel) {
   for (size_t at = 0; at < model.size(); at += buffer.size()) {
     buffer.fill(0);
     const int32_t now_ms = static_cast<int32_t>(static_cast<int64_t>(at / 2) * 1000 / 44100);
-    music::music_mix_at(reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(sizeof buffer), now_ms);
+    music::music_mix_at(tune, reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(sizeof buffer), now_ms);
     for (size_t i = 0; i < buffer.size() && at + i < model.size(); ++i) {
       peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(buffer[i])));
       if (buffer[i] != model[at + i]) {
@@ -300,7 +301,6 @@ TEST(SoundtrackRender, OurPlayerSoundsExactlyAsTheWideModel) {
       }
     }
   }
-  music::music_reset_state();
   EXPECT_EQ(0, mismatches) << "first at frame " << first_mismatch / 2;
   EXPECT_EQ(stats.peak, peak);
 }

@@ -27,7 +27,8 @@ int64_t audio_frame_of(int64_t n, int fps) { return n * MUSIC_RATE / fps; }
 
 class CaptureHost final : public runtime::VirtualHost {
  public:
-  CaptureHost(const Options& options, Sink& sink) : options_(options), sink_(sink) {
+  CaptureHost(music::Music& music, const Options& options, Sink& sink)
+      : VirtualHost(music), options_(options), sink_(sink) {
     // Room for the device's lead plus a second of sound, so the show runs without
     // allocating.
     pending_.reserve(std::size_t(MUSIC_RATE) * 2 * 2);
@@ -67,7 +68,7 @@ class CaptureHost final : public runtime::VirtualHost {
 
  protected:
   void on_present(common::ConstFrameBuffer frame) override {
-    const int32_t position = music::song_position();
+    const int32_t position = music::song_position(music());
     if (!in_range && !past_range && uint32_t(position) >= uint32_t(options_.start_position)) {
       in_range = true;
       audio_written_until = audio_frame_of(frame_index, options_.fps);
@@ -144,19 +145,21 @@ Result run_capture(const Options& options, Sink& sink) {
     result.error = "frame rate must be 1 to 1000";
     return result;
   }
+  // A run of its own: a caller may capture more than once in one process.
+  auto music = std::make_unique<music::Music>();
   const runtime::LoadResult loaded =
-      runtime::start_show_offline(show, show_data, options.data_dir, fx2d::paint_rect_table, options.seed);
+      runtime::start_show_offline(show, *music, show_data, options.data_dir, fx2d::paint_rect_table, options.seed);
   if (loaded.status != runtime::LoadStatus::ok) {
     result.error = runtime::load_failure_line(loaded);
     return result;
   }
   if (!sink.start(result.error)) return result;
 
-  auto host = std::make_unique<CaptureHost>(options, sink);
+  auto host = std::make_unique<CaptureHost>(*music, options, sink);
   runtime::FrameLoopState state;
   ProgressWatch watch;
-  music::music_set_row_observer(&ProgressWatch::observe, &watch);
-  music::music_frame_sync(*host);
+  music::music_set_row_observer(*music, &ProgressWatch::observe, &watch);
+  music::music_frame_sync(*music, *host);
 
   bool running = true;
   while (running && !host->past_range && !host->failed) {
@@ -166,7 +169,7 @@ Result run_capture(const Options& options, Sink& sink) {
       break;
     }
     host->advance_to(uint32_t(n * 1000 / options.fps));
-    running = runtime::run_frame(*host, show, state);
+    running = runtime::run_frame(*host, *music, show, state);
     if (host->in_range)
       host->flush_audio(audio_frame_of(n + 1, options.fps));
     else if (!host->past_range)
@@ -184,7 +187,6 @@ Result run_capture(const Options& options, Sink& sink) {
     while (host->audio_available_until() < until) host->advance_to(t += 10);
     host->flush_audio(until);
   }
-  music::music_set_row_observer(nullptr, nullptr);
   result.audio_frames_written = host->audio_frames_written;
   result.ok = !host->failed && !result.song_stalled;
   if (host->failed)

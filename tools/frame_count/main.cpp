@@ -39,6 +39,7 @@ constexpr uint64_t FNV_START = 0xcbf29ce484222325ull;
 
 class CountHost final : public runtime::VirtualHost {
  public:
+  using VirtualHost::VirtualHost;
   bool hash = false;
   uint64_t frame_hash = FNV_START;
   uint64_t audio_hash = FNV_START;
@@ -56,8 +57,9 @@ class CountHost final : public runtime::VirtualHost {
 
 runtime::ShowData show_data;
 runtime::Show show;
+music::Music show_music;
 runtime::FrameLoopState loop_state;
-CountHost host;
+CountHost host(show_music);
 
 [[gnu::noinline, gnu::noipa]] void mix_for_frame(uint32_t ms) { host.advance_to(ms); }
 
@@ -65,7 +67,7 @@ CountHost host;
 // folding the identical bodies into one.
 template <runtime::Scene S>
 [[gnu::noinline, gnu::noipa]] bool frame_in() {
-  return runtime::run_frame(host, show, loop_state);
+  return runtime::run_frame(host, show_music, show, loop_state);
 }
 
 bool frame_in(runtime::Scene scene) {
@@ -111,12 +113,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_count: frame rate must be 1 to 1000\n");
     return 2;
   }
-  if (runtime::start_show_offline(show, show_data, data_dir, fx2d::paint_rect_table, 1).status !=
+  if (runtime::start_show_offline(show, show_music, show_data, data_dir, fx2d::paint_rect_table, 1).status !=
       runtime::LoadStatus::ok) {
     std::fprintf(stderr, "frame_count: cannot load the show from %s\n", data_dir.c_str());
     return 1;
   }
-  music::music_frame_sync(host);
+  music::music_frame_sync(show_music, host);
   bool running = true;
   int64_t n = 0;
   for (; running; ++n) {
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
     // The frame syncs the music itself; syncing here first (same clock, same position)
     // tells which scene it will draw.
     mark(static_cast<unsigned long>(n) * 4 + 1);
-    const runtime::Scene scene = runtime::scene_for_position(music::music_frame_sync(host));
+    const runtime::Scene scene = runtime::scene_for_position(music::music_frame_sync(show_music, host));
     mark(static_cast<unsigned long>(n) * 4 + 2);
     running = frame_in(scene);
     mark(static_cast<unsigned long>(n) * 4 + 3);

@@ -187,13 +187,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "modrender: the output %s is the module itself; name another file\n", o.output.c_str());
     return 1;
   }
-  music::music_open_virtual(modrender::RATE);
-  if (music::music_load(image.data(), image.size()) == 0) {
+  static music::Music music;
+  music::music_open_virtual(music, modrender::RATE);
+  if (music::music_load(music, image.data(), image.size()) == 0) {
     std::fprintf(stderr, "modrender: %s is not a module this player knows: %s\n", o.input.c_str(),
-                 music::music_error());
+                 music::music_error(music));
     return 1;
   }
-  music::music_start_core(50);
+  music::music_start_core(music, 50);
 
   WavOutput wav;
   if (!o.output.empty()) {
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
 
   const bool to_song_end = o.seconds < 0.0;
   const double seconds = to_song_end ? double(DEFAULT_LIMIT_SECONDS) : o.seconds;
-  modrender::Renderer renderer;
+  modrender::Renderer renderer(music);
   // At most MAX_SECONDS (checked when parsed): the product fits, and the WAV can hold it.
   renderer.start(int64_t(seconds * modrender::RATE), to_song_end);
   if (o.rows) std::puts("# order row pattern frame speed tempo first");

@@ -19,7 +19,7 @@ void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
   rows_.clear();
   std::fill(seen_.begin(), seen_.end(), false);
   revisits_ = 0;
-  music::music_set_row_observer(&Renderer::observe, this);
+  music::music_set_row_observer(music_, &Renderer::observe, this);
 }
 
 void Renderer::observe(const music::RowStart& start, void* context) {
@@ -51,7 +51,7 @@ int Renderer::next(std::span<int16_t, CHUNK_FRAMES * 2> out) {
   const int n = int(std::min<int64_t>(CHUNK_FRAMES, limit_ - frames_));
   // The virtual clock: the time at which this chunk's first frame is due.
   const int32_t now_ms = int32_t(frames_ * 1000 / RATE);
-  music::music_mix_at(reinterpret_cast<uint8_t*>(out.data()), n * 4, now_ms);
+  music::music_mix_at(music_, reinterpret_cast<uint8_t*>(out.data()), n * 4, now_ms);
   int got = n;
   if (end_frame_ >= 0) {
     got = int(end_frame_ - frames_);

@@ -31,6 +31,9 @@ inline constexpr int64_t WAV_MAX_FRAMES = (int64_t{0xFFFFFFFF} - 36) / 4;
 // Renders a loaded module chunk by chunk. Call start() after music_load succeeded.
 class Renderer {
  public:
+  // Renders `music`, which must outlive the renderer.
+  explicit Renderer(music::Music& music) : music_(music) {}
+
   // limit_frames: stop after this many frames; stop_at_song_end: stop where the song's first
   // pass ends: at the first row reached by leaving a pattern for an order and row already
   // played (not listed), or at a row that stops the tick counter (listed, not rendered).
@@ -51,6 +54,7 @@ class Renderer {
  private:
   static void observe(const music::RowStart& start, void* self);
 
+  music::Music& music_;
   int64_t limit_ = 0;
   bool stop_at_song_end_ = true;
   int64_t frames_ = 0;

@@ -16,10 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
+#include "common/data_file.h"
 #include "music/audio_sdl.h"
 #include "music/music.h"
 
@@ -46,10 +46,13 @@ void note_row(const music::RowStart& start, void* /*context*/) {
   if (!m.seen) m = {true, start.frame, SDL_GetTicks()};
 }
 
-int64_t frames_mixed(common::Clock& clock) {
+int64_t frames_mixed(music::Music& music, common::Clock& clock) {
   common::AudioLock lock(clock);
-  return music::music_frames_mixed();
+  return music::music_frames_mixed(music);
 }
+
+// The show's own module is under 1 MB; a real one may be a few.
+constexpr std::size_t MODULE_FILE_MAX_BYTES = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -59,29 +62,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int32_t last_position = argc > 2 ? std::atoi(argv[2]) : 1362;
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (image.empty()) {
-    std::fprintf(stderr, "music_soak: cannot read %s\n", argv[1]);
+  std::vector<uint8_t> image;
+  if (const std::string reason = common::read_data_file(argv[1], MODULE_FILE_MAX_BYTES, image); !reason.empty()) {
+    std::fprintf(stderr, "music_soak: %s %s\n", argv[1], reason.c_str());
     return 2;
   }
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER) < 0) {
     std::fprintf(stderr, "music_soak: SDL_Init: %s\n", SDL_GetError());
     return 1;
   }
-  if (music::music_open(music::MUSIC_RATE, AUDIO_FRAMES) != 1) {
+  static music::Music music;
+  if (music::music_open(music, music::MUSIC_RATE, AUDIO_FRAMES) != 1) {
     std::fprintf(stderr, "music_soak: %s\n", music::audio_error());
     return 1;
   }
   char driver[64] = "";
   SDL_AudioDriverName(driver, sizeof driver);
-  music::music_set_row_observer(note_row, nullptr);
-  if (music::music_load(image.data(), image.size()) != 1) {
-    std::fprintf(stderr, "music_soak: %s\n", music::music_error());
+  music::music_set_row_observer(music, note_row, nullptr);
+  if (music::music_load(music, image.data(), image.size()) != 1) {
+    std::fprintf(stderr, "music_soak: %s\n", music::music_error(music));
     return 1;
   }
   common::Clock& clock = music::sdl_clock();
-  music::music_start(TICKS_PER_SECOND);
+  music::music_start(music, TICKS_PER_SECOND);
 
   // The device's pace: frames mixed against the tick count, from the first mixed frame.
   uint32_t first_ms = 0, last_ms = 0;
@@ -90,8 +93,8 @@ int main(int argc, char** argv) {
   int32_t position = 0;
   while (uint32_t(position) <= uint32_t(last_position) && SDL_GetTicks() - start_ms < GIVE_UP_MS) {
     SDL_Delay(POLL_MS);
-    position = music::music_frame_sync(clock);
-    const int64_t frames = frames_mixed(clock);
+    position = music::music_frame_sync(music, clock);
+    const int64_t frames = frames_mixed(music, clock);
     if (frames > 0 && first_frames == 0) {
       first_ms = SDL_GetTicks();
       first_frames = frames;
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
   for (int32_t index = 0; index < music::ROW_TIME_COUNT; ++index) {
     const RowMark& m = marks[std::size_t(index)];
     if (!m.seen) continue;
-    const int32_t stamp = music::row_start_time(clock, (index / 64) * 100 + index % 64);
+    const int32_t stamp = music::row_start_time(music, clock, (index / 64) * 100 + index % 64);
     if (stamp == music::ROW_TIME_UNSET) continue;
     const double audio_ms = double(m.frame) * 1000.0 / music::MUSIC_RATE;
     xs.push_back(audio_ms);

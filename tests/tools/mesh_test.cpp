@@ -1,5 +1,5 @@
-// The gun mesh: file form and limits, closure and winding, and its silhouette as the
-// object scene shows it.
+// The gun mesh: its words and file as the show loads them, closure and winding, and its
+// silhouette as the show's own renderer cuts it in the object scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include "fx3d/matrix.h"
 #include "fx3d/mesh.h"
 #include "gun_mesh.h"
-#include "mesh_raster.h"
 
 namespace {
 
@@ -26,18 +25,37 @@ const Mesh& gun() {
   return mesh;
 }
 
-std::vector<uint8_t> silhouette(const Mesh& mesh, const tools::MeshPose& pose) {
-  std::vector<uint8_t> cover(tools::VIEW_PIXELS, 0);
-  tools::mesh_silhouette(mesh, pose, std::span<uint8_t, tools::VIEW_PIXELS>(cover));
-  return cover;
+constexpr int VIEW_WIDTH = fx3d::MESH_TARGET_WIDTH;
+constexpr int VIEW_HEIGHT = fx3d::MESH_TARGET_HEIGHT;
+constexpr int VIEW_PIXELS = VIEW_WIDTH * VIEW_HEIGHT;
+constexpr uint32_t BACKGROUND = 0xFFFFFFFFu;
+
+const std::vector<int32_t>& gun_words() {
+  static const std::vector<int32_t> words = tools::mesh_words(gun());
+  return words;
+}
+
+// What the show's renderer draws of the gun at a pose: 1 where it wrote (always 0), and the
+// box it returned.
+struct Silhouette {
+  std::vector<uint8_t> cover;
+  fx3d::ScreenBox box;
+};
+
+Silhouette silhouette(const tools::MeshPose& pose) {
+  std::vector<uint32_t> target(VIEW_PIXELS, BACKGROUND);
+  const fx3d::ScreenBox box = fx3d::mesh_draw(gun_words(), tools::mesh_pose_matrix(pose), target.data());
+  Silhouette s{std::vector<uint8_t>(VIEW_PIXELS, 0), box};
+  for (std::size_t i = 0; i < target.size(); ++i) s.cover[i] = target[i] == 0;
+  return s;
 }
 
 TEST(GunMesh, FitsTheShowsBufferAndCoordinateRange) {
   const Mesh& mesh = gun();
   const std::size_t words = 2 + 3 * mesh.vertices.size() + 3 * mesh.faces.size();
-  EXPECT_LE(mesh.vertices.size(), 832u);
-  EXPECT_LE(words, 2500u);
-  EXPECT_EQ(tools::mesh_file_bytes(mesh).size(), 4 * words);
+  EXPECT_LE(mesh.vertices.size(), std::size_t{fx3d::MESH_MAX_FILE_VERTICES});
+  EXPECT_LE(words, fx3d::MESH_DATA_WORDS);
+  EXPECT_EQ(gun_words().size(), words);
   EXPECT_GT(mesh.faces.size(), 100u);
   // The renderer's products are defined below 8 units; half of that leaves room to spare.
   for (const tools::MeshVertex& v : mesh.vertices) {
@@ -49,6 +67,18 @@ TEST(GunMesh, FitsTheShowsBufferAndCoordinateRange) {
       ASSERT_LT(i, int32_t(mesh.vertices.size()));
     }
     ASSERT_TRUE(f.a != f.b && f.b != f.c && f.c != f.a);
+  }
+}
+
+// The show's start-up takes the file the tool writes and gets back the tool's words exactly,
+// the rest of its buffer zero.
+TEST(GunMesh, TheShowLoadsTheFileWordForWord) {
+  const std::vector<int32_t>& words = gun_words();
+  const std::vector<uint8_t> file = fx3d::mesh_file_bytes(words);
+  ASSERT_TRUE(fx3d::mesh_load(file.data(), file.size())) << fx3d::mesh_error();
+  const int32_t* loaded = fx3d::mesh_data();
+  for (std::size_t i = 0; i < fx3d::MESH_DATA_WORDS; ++i) {
+    ASSERT_EQ(loaded[i], i < words.size() ? words[i] : 0) << "word " << i;
   }
 }
 
@@ -72,7 +102,6 @@ TEST(GunMesh, EveryEdgeIsSharedByTwoFacesInOppositeDirections) {
 
 // Outward winding: each connected part (parts may overlap) encloses a positive volume.
 TEST(GunMesh, EveryPartIsWoundOutward) {
-  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
   const Mesh& mesh = gun();
   std::vector<int32_t> root(mesh.vertices.size());
   std::iota(root.begin(), root.end(), 0);
@@ -102,147 +131,155 @@ TEST(GunMesh, EveryPartIsWoundOutward) {
   }
 }
 
-// Hand-worked projections at distance 20 (36 pixels per unit about (160, 120)), and the cull
-// rule on a triangle wound counter-clockwise as seen by the viewer.
-TEST(MeshRaster, ProjectsAndCullsAsTheShow) {
-  const tools::MeshPose pose{.x = 0.0f, .y = 0.0f, .z = -20.0f};
-  const auto m = tools::mesh_pose_matrix(pose);
+// The poses go through the show's matrix operations in the scene's order: a vertex turns
+// about Z, then about Y, then moves. Worked by hand at distance 20, 36 pixels per unit about
+// (160, 120): the default pose puts the origin 1.5 units right (54 pixels) and 0.3 down
+// (translation -1228 / 4096, 10.8 pixels, truncated); a quarter turn about Z takes +x to +y,
+// which the quarter turn about Y then leaves alone (turned the other way round it would end
+// on the axis, at (160, 120)).
+TEST(GunMesh, PosesTurnAboutZThenYThenMove) {
   struct Case {
+    tools::MeshPose pose;
     tools::MeshVertex v;
     int32_t sx, sy;
   };
   const Case cases[] = {
-      {{MESH_UNIT, 0, 0}, 196, 120}, {{0, MESH_UNIT, 0}, 160, 84}, {{-2 * MESH_UNIT, -MESH_UNIT, 0}, 88, 156},
-      {{MESH_UNIT, 0, 4 * MESH_UNIT}, 205, 120},  // 720 / 16 = 45 pixels per unit
+      {{}, {0, 0, 0}, 214, 130},
+      {{.x = 0.0f, .y = 0.0f}, {MESH_UNIT, 0, 0}, 196, 120},
+      {{.x = 0.0f, .y = 0.0f, .turn_z_rad = 1.5707964f}, {MESH_UNIT, 0, 0}, 160, 84},
+      {{.x = 0.0f, .y = 0.0f, .turn_y_rad = 1.5707964f, .turn_z_rad = 1.5707964f}, {MESH_UNIT, 0, 0}, 160, 84},
+      {{.x = 0.0f, .y = 0.0f, .z = -16.0f}, {-2 * MESH_UNIT, -MESH_UNIT, 0}, 70, 165},  // 45 pixels per unit
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.v.x << "," << c.v.y << "," << c.v.z);
-    const tools::ScreenVertex s = tools::mesh_project(m, c.v);
-    EXPECT_EQ(s.x, c.sx);
-    EXPECT_EQ(s.y, c.sy);
+    SCOPED_TRACE(testing::Message() << c.pose.turn_y_rad << " " << c.pose.turn_z_rad << " " << c.v.x << "," << c.v.y);
+    const fx3d::ProjectedVertex p = fx3d::project_vertex(tools::mesh_pose_matrix(c.pose), c.v.x, c.v.y, c.v.z);
+    EXPECT_EQ(p.x, c.sx);
+    EXPECT_EQ(p.y, c.sy);
   }
-  const tools::ScreenVertex o{160, 120, 0}, right{196, 120, 0}, up{160, 84, 0};
-  // (x2 - x0)(y1 - y0) - (y2 - y0)(x1 - x0) = 0 * 0 - (-36) * 36 = 1296.
-  EXPECT_TRUE(tools::mesh_face_drawn(o, right, up));
-  EXPECT_FALSE(tools::mesh_face_drawn(o, up, right));
-  EXPECT_FALSE(tools::mesh_face_drawn(o, right, {232, 120, 0}));  // no area
 }
 
-// Seen from the scene's camera, a face passes the cull test exactly when its normal
+// Seen from the scene's camera, the show's renderer draws a face exactly when its normal
 // (b - a) x (c - a) points toward the eye; with the normals outward (checked above) that is
-// every face turned to the viewer. Faces seen nearly edge-on, where rounding decides, are
-// left out.
-TEST(GunMesh, FacesTurnedToTheViewerPassTheCull) {
+// every face turned to the viewer. Each face is drawn on its own; faces seen nearly edge-on,
+// where rounding decides, are left out.
+TEST(GunMesh, TheRendererDrawsExactlyTheFacesTurnedToTheViewer) {
   const Mesh& mesh = gun();
+  std::vector<uint32_t> target(VIEW_PIXELS, BACKGROUND);
   for (float turn : {0.0f, 0.7f, 1.6f, 2.9f, 4.4f}) {
     SCOPED_TRACE(turn);
-    const tools::MeshPose pose{.turn_y_rad = turn};
-    const auto m = tools::mesh_pose_matrix(pose);
+    const fx3d::Matrix m = tools::mesh_pose_matrix({.turn_y_rad = turn});
     int checked = 0;
     for (const tools::MeshFace& f : mesh.faces) {
-      const tools::ScreenVertex p0 = tools::mesh_project(m, mesh.vertices[std::size_t(f.a)]);
-      const tools::ScreenVertex p1 = tools::mesh_project(m, mesh.vertices[std::size_t(f.b)]);
-      const tools::ScreenVertex p2 = tools::mesh_project(m, mesh.vertices[std::size_t(f.c)]);
+      const tools::MeshVertex& va = mesh.vertices[std::size_t(f.a)];
+      const tools::MeshVertex& vb = mesh.vertices[std::size_t(f.b)];
+      const tools::MeshVertex& vc = mesh.vertices[std::size_t(f.c)];
+      const fx3d::ProjectedVertex p0 = fx3d::project_vertex(m, va.x, va.y, va.z);
+      const fx3d::ProjectedVertex p1 = fx3d::project_vertex(m, vb.x, vb.y, vb.z);
+      const fx3d::ProjectedVertex p2 = fx3d::project_vertex(m, vc.x, vc.y, vc.z);
       const int64_t area = int64_t{p2.x - p0.x} * (p1.y - p0.y) - int64_t{p2.y - p0.y} * (p1.x - p0.x);
       if (std::abs(area) < 16) continue;
       // The eye is at the origin: the face looks at it when (eye - a) . n > 0.
-      auto cam = [&](int32_t i) {
-        const tools::MeshVertex& v = mesh.vertices[std::size_t(i)];
+      auto cam = [turn](const tools::MeshVertex& v) {
         const double c = std::cos(turn), s = std::sin(turn);
         return std::array<double, 3>{(c * v.x + s * v.z) / MESH_UNIT + 1.5, v.y / double(MESH_UNIT) - 0.3,
                                      (-s * v.x + c * v.z) / MESH_UNIT - 20.0};
       };
-      const auto a = cam(f.a), b = cam(f.b), c = cam(f.c);
+      const auto a = cam(va), b = cam(vb), c = cam(vc);
       const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
       const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
       const bool facing = -(a[0] * n[0] + a[1] * n[1] + a[2] * n[2]) > 0.0;
-      ASSERT_EQ(tools::mesh_face_drawn(p0, p1, p2), facing) << "face " << f.a << " " << f.b << " " << f.c;
+
+      const std::vector<int32_t> one_face = {3, va.x, va.y, va.z, vb.x, vb.y, vb.z, vc.x, vc.y, vc.z, 1, 0, 1, 2};
+      const fx3d::ScreenBox box = fx3d::mesh_draw(one_face, m, target.data());
+      // Count and wipe what it drew; it writes only inside its box.
+      int drawn = 0;
+      for (int32_t y = box.top; y <= box.bottom; ++y) {
+        for (int32_t x = box.left; x <= box.right; ++x) {
+          uint32_t& pixel = target[std::size_t(y * VIEW_WIDTH + x)];
+          drawn += pixel == 0;
+          pixel = BACKGROUND;
+        }
+      }
+      ASSERT_EQ(drawn > 0, facing) << "face " << f.a << " " << f.b << " " << f.c;
       ++checked;
     }
     EXPECT_GT(checked, int(mesh.faces.size() / 3));
   }
+  EXPECT_EQ(std::count(target.begin(), target.end(), BACKGROUND), VIEW_PIXELS);
 }
 
 // At the scene's first pose the gun is seen side on: it fills a good part of the frame,
 // stays inside it, and the trigger guard leaves a hole in the silhouette.
 TEST(GunMesh, SideViewSilhouetteReadsAsAGun) {
-  const std::vector<uint8_t> cover = silhouette(gun(), {});
-  int left = tools::VIEW_WIDTH, right = -1, top = tools::VIEW_HEIGHT, bottom = -1, area = 0;
-  for (int y = 0; y < tools::VIEW_HEIGHT; ++y) {
-    for (int x = 0; x < tools::VIEW_WIDTH; ++x) {
-      if (!cover[std::size_t(y * tools::VIEW_WIDTH + x)]) continue;
+  const Silhouette s = silhouette({});
+  const std::vector<uint8_t>& cover = s.cover;
+  int left = VIEW_WIDTH, right = -1, top = VIEW_HEIGHT, bottom = -1, area = 0;
+  for (int y = 0; y < VIEW_HEIGHT; ++y) {
+    for (int x = 0; x < VIEW_WIDTH; ++x) {
+      if (!cover[std::size_t(y * VIEW_WIDTH + x)]) continue;
       left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
       ++area;
     }
   }
   EXPECT_GT(left, 0);
-  EXPECT_LT(right, tools::VIEW_WIDTH - 1);
+  EXPECT_LT(right, VIEW_WIDTH - 1);
   EXPECT_GT(top, 0);
-  EXPECT_LT(bottom, tools::VIEW_HEIGHT - 1);
+  EXPECT_LT(bottom, VIEW_HEIGHT - 1);
   EXPECT_GE(right - left, 150);  // about 5 units at 36 pixels per unit
   EXPECT_GE(bottom - top, 80);
-  EXPECT_GT(area, tools::VIEW_PIXELS / 20);
+  EXPECT_GT(area, VIEW_PIXELS / 20);
+  // The scene restores only the box the renderer returns: it must hold the whole silhouette
+  // and, the mesh being closed, little more (every vertex lies on some face turned to the eye
+  // or behind one).
+  EXPECT_LE(s.box.left, left);
+  EXPECT_LE(s.box.top, top);
+  EXPECT_GE(s.box.right, right);
+  EXPECT_GE(s.box.bottom, bottom);
+  EXPECT_LE((s.box.right - s.box.left) - (right - left), 2);
+  EXPECT_LE((s.box.bottom - s.box.top) - (bottom - top), 2);
 
   // Flood the background from the border; uncovered pixels it cannot reach are holes.
   std::vector<uint8_t> seen(cover);
   std::vector<int> todo;
-  for (int x = 0; x < tools::VIEW_WIDTH; ++x) todo.push_back(x), todo.push_back((tools::VIEW_HEIGHT - 1) * tools::VIEW_WIDTH + x);
+  for (int x = 0; x < VIEW_WIDTH; ++x) todo.push_back(x), todo.push_back((VIEW_HEIGHT - 1) * VIEW_WIDTH + x);
   while (!todo.empty()) {
     const int p = todo.back();
     todo.pop_back();
     if (seen[std::size_t(p)]) continue;
     seen[std::size_t(p)] = 1;
-    const int x = p % tools::VIEW_WIDTH, y = p / tools::VIEW_WIDTH;
+    const int x = p % VIEW_WIDTH, y = p / VIEW_WIDTH;
     if (x > 0) todo.push_back(p - 1);
-    if (x < tools::VIEW_WIDTH - 1) todo.push_back(p + 1);
-    if (y > 0) todo.push_back(p - tools::VIEW_WIDTH);
-    if (y < tools::VIEW_HEIGHT - 1) todo.push_back(p + tools::VIEW_WIDTH);
+    if (x < VIEW_WIDTH - 1) todo.push_back(p + 1);
+    if (y > 0) todo.push_back(p - VIEW_WIDTH);
+    if (y < VIEW_HEIGHT - 1) todo.push_back(p + VIEW_WIDTH);
   }
   EXPECT_GT(std::count(seen.begin(), seen.end(), 0), 30);
 }
 
-// A whole turn about Y keeps something on screen at every angle (no view loses the gun).
+// No view of the scene loses the gun: a whole turn about Y at the first distance, and the
+// late poses, nearer, lower and turned about Z as well (the last partly off screen).
 TEST(GunMesh, StaysVisibleWhileTurning) {
-  for (int step = 0; step < 16; ++step) {
-    const float turn = float(step) * 0.3927f;
-    SCOPED_TRACE(turn);
-    const std::vector<uint8_t> cover = silhouette(gun(), {.turn_y_rad = turn});
-    EXPECT_GT(std::count(cover.begin(), cover.end(), 1), 2000);
-  }
-}
-
-// The show loads our file and its renderer cuts the same silhouette as the preview, over
-// the scene's poses: turning about Y, then also about Z, nearer and lower.
-TEST(GunMesh, TheShowsRendererDrawsTheSameSilhouette) {
-  fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
-  const std::vector<uint8_t> file = tools::mesh_file_bytes(gun());
-  ASSERT_TRUE(fx3d::mesh_load(file.data(), file.size())) << fx3d::mesh_error();
-  const tools::MeshPose poses[] = {
-      {}, {.turn_y_rad = 1.0f}, {.turn_y_rad = 1.5708f}, {.turn_y_rad = 3.5f},
-      {.y = -2.5f, .z = -12.0f, .turn_y_rad = 5.2f, .turn_z_rad = 0.4f},
-      {.y = -1.0f, .z = -7.5f, .turn_y_rad = 2.2f, .turn_z_rad = 2.9f},  // partly off screen
+  struct Case {
+    tools::MeshPose pose;
+    int min_pixels;
   };
-  for (const tools::MeshPose& pose : poses) {
-    SCOPED_TRACE(testing::Message() << pose.turn_y_rad << " " << pose.turn_z_rad << " " << pose.z);
-    fx3d::matrix_reset(model);
-    fx3d::matrix_translate(model, pose.x, pose.y, pose.z);
-    fx3d::matrix_rotate_y(model, pose.turn_y_rad);
-    if (pose.turn_z_rad != 0.0f) fx3d::matrix_rotate_z(model, pose.turn_z_rad);
-    std::vector<uint32_t> target(tools::VIEW_PIXELS, 0xFFFFFFFFu);
-    fx3d::mesh_draw(fx3d::mesh_data(), model, target.data());
-    const std::vector<uint8_t> cover = silhouette(gun(), pose);
-    int differ = 0, drawn = 0;
-    for (std::size_t i = 0; i < target.size(); ++i) {
-      differ += (target[i] == 0) != (cover[i] == 1);
-      drawn += cover[i];
-    }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(drawn, 1000);
+  std::vector<Case> cases;
+  for (int step = 0; step < 16; ++step) cases.push_back({{.turn_y_rad = float(step) * 0.3927f}, 2000});
+  cases.push_back({{.y = -2.5f, .z = -12.0f, .turn_y_rad = 5.2f, .turn_z_rad = 0.4f}, 1000});
+  cases.push_back({{.y = -1.0f, .z = -7.5f, .turn_y_rad = 2.2f, .turn_z_rad = 2.9f}, 1000});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pose.turn_y_rad << " " << c.pose.turn_z_rad << " " << c.pose.z);
+    const std::vector<uint8_t> cover = silhouette(c.pose).cover;
+    EXPECT_GT(std::count(cover.begin(), cover.end(), 1), c.min_pixels);
   }
 }
 
+// The words in the show's order, and the file the tool writes of them: each word most
+// significant byte first, no header, no padding.
 TEST(MeshFile, WordsAreBigEndianCountsThenVerticesThenFaces) {
   const Mesh one{{{-1, MESH_UNIT, 0x01020304}, {2, 0, 0}, {0, 3, 0}}, {{0, 1, 2}}};
+  const std::vector<int32_t> words = tools::mesh_words(one);
+  EXPECT_EQ(words, (std::vector<int32_t>{3, -1, MESH_UNIT, 0x01020304, 2, 0, 0, 0, 3, 0, 1, 0, 1, 2}));
   const std::vector<uint8_t> expected = {
       0, 0, 0, 3,                                              // NV
       0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 1, 2, 3, 4,          // vertex 0
@@ -251,11 +288,11 @@ TEST(MeshFile, WordsAreBigEndianCountsThenVerticesThenFaces) {
       0, 0, 0, 1,                                              // NF
       0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2,                      // face 0
   };
-  EXPECT_EQ(tools::mesh_file_bytes(one), expected);
+  EXPECT_EQ(fx3d::mesh_file_bytes(words), expected);
 }
 
-TEST(MeshFile, TwoRunsGiveTheSameBytes) {
-  EXPECT_EQ(tools::mesh_file_bytes(tools::gun_mesh()), tools::mesh_file_bytes(tools::gun_mesh()));
+TEST(MeshFile, TwoRunsGiveTheSameWords) {
+  EXPECT_EQ(tools::mesh_words(tools::gun_mesh()), tools::mesh_words(tools::gun_mesh()));
 }
 
 }  // namespace

@@ -237,26 +237,23 @@ Mesh gun_mesh() {
   return mesh;
 }
 
-std::vector<uint8_t> mesh_file_bytes(const Mesh& mesh) {
-  std::vector<uint8_t> out;
-  out.reserve(4 * (2 + 3 * (mesh.vertices.size() + mesh.faces.size())));
-  auto word = [&out](int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(u >> shift));
-  };
-  word(int32_t(mesh.vertices.size()));
-  for (const MeshVertex& v : mesh.vertices) {
-    word(v.x);
-    word(v.y);
-    word(v.z);
-  }
-  word(int32_t(mesh.faces.size()));
-  for (const MeshFace& f : mesh.faces) {
-    word(f.a);
-    word(f.b);
-    word(f.c);
-  }
-  return out;
+std::vector<int32_t> mesh_words(const Mesh& mesh) {
+  std::vector<int32_t> words;
+  words.reserve(2 + 3 * (mesh.vertices.size() + mesh.faces.size()));
+  words.push_back(int32_t(mesh.vertices.size()));
+  for (const MeshVertex& v : mesh.vertices) words.insert(words.end(), {v.x, v.y, v.z});
+  words.push_back(int32_t(mesh.faces.size()));
+  for (const MeshFace& f : mesh.faces) words.insert(words.end(), {f.a, f.b, f.c});
+  return words;
+}
+
+fx3d::Matrix mesh_pose_matrix(const MeshPose& pose) {
+  fx3d::Matrix m;
+  fx3d::matrix_reset(m);
+  fx3d::matrix_translate(m, pose.x, pose.y, pose.z);
+  fx3d::matrix_rotate_y(m, pose.turn_y_rad);
+  if (pose.turn_z_rad != 0.0f) fx3d::matrix_rotate_z(m, pose.turn_z_rad);
+  return m;
 }
 
 }  // namespace tools

@@ -2,11 +2,12 @@
 // silhouettes as the object scene shows them (for review only; the show never reads it).
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "fx3d/mesh.h"
 #include "gun_mesh.h"
-#include "mesh_raster.h"
 
 namespace {
 
@@ -17,11 +18,13 @@ bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-// Four columns by three rows of 320 x 240 views: the turn about Y as it runs during the
-// scene (one radian per second), then two closer views with the late turn about Z.
-bool write_preview(const char* path, const tools::Mesh& mesh) {
+// Four columns by three rows of 320 x 240 views, each drawn by the show's renderer: the turn
+// about Y as it runs during the scene (one radian per second), then two closer views with the
+// late turn about Z.
+bool write_preview(const char* path, const std::vector<int32_t>& words) {
+  constexpr int view_w = fx3d::MESH_TARGET_WIDTH, view_h = fx3d::MESH_TARGET_HEIGHT;
   constexpr int columns = 4, rows = 3;
-  constexpr int sheet_w = columns * tools::VIEW_WIDTH, sheet_h = rows * tools::VIEW_HEIGHT;
+  constexpr int sheet_w = columns * view_w, sheet_h = rows * view_h;
   const tools::MeshPose poses[columns * rows] = {
       {.turn_y_rad = 0.0f},  {.turn_y_rad = 0.4f},  {.turn_y_rad = 0.8f},  {.turn_y_rad = 1.2f},
       {.turn_y_rad = 1.57f}, {.turn_y_rad = 2.0f},  {.turn_y_rad = 2.5f},  {.turn_y_rad = 3.14f},
@@ -30,14 +33,16 @@ bool write_preview(const char* path, const tools::Mesh& mesh) {
       {.y = -2.0f, .z = -18.0f, .turn_y_rad = 6.0f, .turn_z_rad = 1.5f},
   };
   std::vector<uint8_t> sheet(std::size_t(sheet_w) * sheet_h * 3);
+  std::vector<uint32_t> view(std::size_t(view_w) * view_h);
   for (int panel = 0; panel < columns * rows; ++panel) {
-    std::vector<uint8_t> cover(tools::VIEW_PIXELS, 0);
-    tools::mesh_silhouette(mesh, poses[panel], std::span<uint8_t, tools::VIEW_PIXELS>(cover));
-    const int ox = (panel % columns) * tools::VIEW_WIDTH, oy = (panel / columns) * tools::VIEW_HEIGHT;
-    for (int y = 0; y < tools::VIEW_HEIGHT; ++y) {
-      for (int x = 0; x < tools::VIEW_WIDTH; ++x) {
+    // The renderer writes 0 where the object is and leaves every other pixel alone.
+    std::fill(view.begin(), view.end(), 0xFFFFFFFFu);
+    fx3d::mesh_draw(words, tools::mesh_pose_matrix(poses[panel]), view.data());
+    const int ox = (panel % columns) * view_w, oy = (panel / columns) * view_h;
+    for (int y = 0; y < view_h; ++y) {
+      for (int x = 0; x < view_w; ++x) {
         const bool edge = x == 0 || y == 0;
-        const uint8_t v = edge ? 90 : cover[std::size_t(y * tools::VIEW_WIDTH + x)] ? 0 : uint8_t(200 + y / 8);
+        const uint8_t v = edge ? 90 : view[std::size_t(y * view_w + x)] == 0 ? 0 : uint8_t(200 + y / 8);
         uint8_t* px = &sheet[(std::size_t(oy + y) * sheet_w + ox + x) * 3];
         px[0] = px[1] = px[2] = v;
       }
@@ -59,16 +64,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const tools::Mesh mesh = tools::gun_mesh();
-  const std::vector<uint8_t> bytes = tools::mesh_file_bytes(mesh);
-  if (bytes.size() > 4 * tools::MESH_MAX_WORDS || mesh.vertices.size() > tools::MESH_MAX_VERTICES) {
-    std::fprintf(stderr, "mesh too big: %zu vertices, %zu bytes\n", mesh.vertices.size(), bytes.size());
+  const std::vector<int32_t> words = tools::mesh_words(mesh);
+  const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
+  // The show's own loader decides: a file it would refuse at start-up is never written.
+  if (!fx3d::mesh_load(bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "the show would refuse this mesh: %s\n", fx3d::mesh_error());
     return 1;
   }
   if (!write_file(argv[1], bytes)) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }
-  if (argc == 3 && !write_preview(argv[2], mesh)) {
+  if (argc == 3 && !write_preview(argv[2], words)) {
     std::fprintf(stderr, "cannot write %s\n", argv[2]);
     return 1;
   }

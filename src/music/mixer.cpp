@@ -242,6 +242,73 @@ int frames_below(uint64_t p, uint64_t step, uint64_t bound, int left) {
   return room < uint64_t(left) ? int(room) : left;
 }
 
+// One frame of one byte into the output, and a run of frames: the 16-bit output wraps its
+// sums; the wide one (the sums hook) keeps every product whole.
+void add_frame(int16_t*& out, int32_t s, int32_t g1, int32_t g2) {
+  out[0] = int16_t(uint16_t(out[0]) + uint16_t(s * g1));
+  out[1] = int16_t(uint16_t(out[1]) + uint16_t(s * g2));
+  out += 2;
+}
+
+void add_frame(int64_t*& out, int32_t s, int32_t g1, int32_t g2) {
+  out[0] += int64_t(s) * g1;
+  out[1] += int64_t(s) * g2;
+  out += 2;
+}
+
+void mix_frames(const int8_t* data, uint64_t& p, uint64_t step, int64_t*& out, int n, int32_t g1, int32_t g2) {
+  for (; n > 0; --n) {
+    p += step;
+    add_frame(out, data[p >> 32], g1, g2);
+  }
+}
+
+// The voice's way through its sample for `frames` frames, mixed into out (null: advanced only).
+template <typename Sample>
+void mix_voice_into(PtVoice& v, Sample* out, int frames, uint32_t gain1, uint32_t gain2) {
+  const int32_t g1 = int32_t(uint16_t(gain1));
+  const int32_t g2 = int32_t(uint16_t(gain2));
+  const int8_t* data = v.data;
+  const uint64_t step = step_fp(v);
+  uint64_t p = position_fp(v);
+  int left = frames;
+  if (v.looped != 0) {
+    // Positions loop_start + 1 .. loop_end form the cycle; a step past loop_end lands on
+    // loop_start + 1 with its overshoot dropped, as the tracker's own loop did.
+    const uint64_t bound = (uint64_t(uint32_t(v.loop_end)) + 1) << 32;
+    const uint64_t restart = uint64_t(uint32_t(v.loop_start + 1)) << 32;
+    while (left > 0) {
+      if (p + step >= bound) {
+        p = restart | uint32_t(p + step);
+        if (out != nullptr) add_frame(out, data[p >> 32], g1, g2);
+        --left;
+        continue;
+      }
+      const int n = frames_below(p, step, bound, left);
+      mix_frames(data, p, step, out, n, g1, g2);
+      left -= n;
+    }
+  } else {
+    const uint64_t end = uint64_t(uint32_t(v.length)) << 32;
+    if (p + step < end) {
+      const int n = frames_below(p, step, end, left);
+      mix_frames(data, p, step, out, n, g1, g2);
+      left -= n;
+    }
+    if (left > 0) {
+      // Ran off the end: stopped in this copy until the replayer sets a position or period.
+      v.frac = uint32_t(p + step);
+      v.volume = 0;
+      v.pos = 0;
+      v.step = 0;
+      v.step_frac = 0;
+      return;
+    }
+  }
+  v.pos = uint32_t(p >> 32);
+  v.frac = uint32_t(p);
+}
+
 }  // namespace
 
 const PtDriver pt_mixer_driver = {
@@ -277,52 +344,7 @@ void pt_voice_advance(PtVoice& voice) {
 }
 
 void pt_mix_voice(PtVoice& v, int16_t* out, int frames, uint32_t gain1, uint32_t gain2) {
-  const int32_t g1 = int32_t(uint16_t(gain1));
-  const int32_t g2 = int32_t(uint16_t(gain2));
-  const int8_t* data = v.data;
-  const uint64_t step = step_fp(v);
-  uint64_t p = position_fp(v);
-  int left = frames;
-  if (v.looped != 0) {
-    // Positions loop_start + 1 .. loop_end form the cycle; a step past loop_end lands on
-    // loop_start + 1 with its overshoot dropped, as the tracker's own loop did.
-    const uint64_t bound = (uint64_t(uint32_t(v.loop_end)) + 1) << 32;
-    const uint64_t restart = uint64_t(uint32_t(v.loop_start + 1)) << 32;
-    while (left > 0) {
-      if (p + step >= bound) {
-        p = restart | uint32_t(p + step);
-        if (out != nullptr) {
-          const int32_t s = data[p >> 32];
-          out[0] = int16_t(uint16_t(out[0]) + uint16_t(s * g1));
-          out[1] = int16_t(uint16_t(out[1]) + uint16_t(s * g2));
-          out += 2;
-        }
-        --left;
-        continue;
-      }
-      const int n = frames_below(p, step, bound, left);
-      mix_frames(data, p, step, out, n, g1, g2);
-      left -= n;
-    }
-  } else {
-    const uint64_t end = uint64_t(uint32_t(v.length)) << 32;
-    if (p + step < end) {
-      const int n = frames_below(p, step, end, left);
-      mix_frames(data, p, step, out, n, g1, g2);
-      left -= n;
-    }
-    if (left > 0) {
-      // Ran off the end: stopped in this copy until the replayer sets a position or period.
-      v.frac = uint32_t(p + step);
-      v.volume = 0;
-      v.pos = 0;
-      v.step = 0;
-      v.step_frac = 0;
-      return;
-    }
-  }
-  v.pos = uint32_t(p >> 32);
-  v.frac = uint32_t(p);
+  mix_voice_into(v, out, frames, gain1, gain2);
 }
 
 void pt_mix(PtMixer& mixer, int16_t* out, int frames) {
@@ -336,8 +358,13 @@ void pt_mix(PtMixer& mixer, int16_t* out, int frames) {
     const uint32_t p = uint32_t(v.pan), vol = uint32_t(v.volume);
     const uint32_t g1 = ((m * p * vol) >> 7) / 63;
     const uint32_t g2 = ((m * (255 - p) * vol) >> 7) / 63;
+    if (mixer.wide_sums != nullptr && out != nullptr) {
+      PtVoice copy = v;  // the same way through the sample, from the same place
+      mix_voice_into(copy, mixer.wide_sums, frames, g1, g2);
+    }
     pt_mix_voice(v, out, frames, g1, g2);
   }
+  if (mixer.wide_sums != nullptr && out != nullptr) mixer.wide_sums += 2 * frames;
 }
 
 }  // namespace music

@@ -52,6 +52,9 @@ struct PtMixer {
   int32_t voice_count = PT_START_VOICE_COUNT;
   int32_t master_volume = PT_START_MASTER_VOLUME;
   int32_t mix_rate = 0;
+  // The sums hook, for tests that must see what a 16-bit output wraps: while set, pt_mix also
+  // adds every voice's products, unwrapped, into the frames here (2 a frame) and moves it on.
+  int64_t* wide_sums = nullptr;
 };
 
 // The mixer's implementation of every pt_driver operation; the context is a PtMixer.

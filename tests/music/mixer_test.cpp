@@ -128,9 +128,16 @@ TEST_F(Mixer, FullScaleByteAtGain129Adds16512AndSumsWrap) {
   out = {};
   mixer.select_voice(0);
   mixer.set_position(1);
+  // The sums hook sees the same frame whole, and moves on past it for the next call.
+  std::array<int64_t, 2> wide{};
+  state.wide_sums = wide.data();
   music::pt_mix(state, out.data(), 1);
   // Three times 127 x 129 = 49149, past 32767: wraps to 49149 - 65536.
   EXPECT_EQ(49149 - 65536, out[0]);
+  EXPECT_EQ(49149, wide[0]);
+  EXPECT_EQ(0, wide[1]);  // pan 255: nothing on the second channel
+  EXPECT_EQ(wide.data() + 2, state.wide_sums);
+  state.wide_sums = nullptr;
 }
 
 TEST_F(Mixer, MasterVolumeStopsAt252) {

@@ -10,10 +10,11 @@ if(XMP_FOUND)
   target_compile_definitions(tools_tests PRIVATE VK_HAVE_LIBXMP=1)
 endif()
 
-# Renders a module through the player model to raw audio (scripts/soundtrack-review.sh).
+# Renders a module through our player to raw audio (scripts/soundtrack-review.sh).
 add_executable(soundtrack_render ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_render_main.cpp
-                                 ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_sim_support.cpp)
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_wide_support.cpp)
 target_include_directories(soundtrack_render PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
+target_link_libraries(soundtrack_render PRIVATE vk_music)
 
 # The mesh and painting generators' pure code, registered by their tool folders
 # (VK_TOOL_LIBRARIES), and the generated painting table as the programs get it.

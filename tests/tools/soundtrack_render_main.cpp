@@ -1,25 +1,25 @@
-// soundtrack_render: plays a module through the wide-accumulator player model and writes the
+// soundtrack_render: plays a module through our player with its sums hook on and writes the
 // 16-bit stereo output as raw little-endian samples at 44100 Hz, for listening and spectrograms.
 // Prints the peak, the wrapped samples and each order's peak and RMS level.
 // Usage: soundtrack_render IN.mod OUT.raw [STOP_POSITION]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
-#include "soundtrack_sim.h"
+#include "common/data_file.h"
+#include "soundtrack_wide.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: soundtrack_render IN.mod OUT.raw [STOP_POSITION]\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::FILE* out = std::fopen(argv[2], "wb");
-  if (image.empty() || out == nullptr) {
+  std::vector<uint8_t> image;
+  const std::string reason = common::read_data_file(argv[1], std::size_t{8} << 20, image);
+  std::FILE* out = reason.empty() ? std::fopen(argv[2], "wb") : nullptr;
+  if (out == nullptr) {
     std::fprintf(stderr, "soundtrack_render: cannot read %s or write %s\n", argv[1], argv[2]);
     return 1;
   }
@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
   std::vector<int64_t> order_peak(128, 0);
   std::vector<double> order_energy(128, 0.0);
   int64_t frame = 0;
-  soundtrack_sim::RenderStats stats;
-  const bool ok = soundtrack_sim::render(image, stop, int64_t{44100} * 600, stats,
-      [&](std::span<const int16_t> wrapped, std::span<const int64_t> wide) {
-        for (int16_t v : wrapped) {
+  soundtrack_wide::RenderStats stats;
+  const bool ok = soundtrack_wide::render(image, stop, int64_t{44100} * 600, stats,
+      [&](std::span<const int16_t> output, std::span<const int64_t> wide) {
+        for (int16_t v : output) {
           const uint8_t bytes[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)};
           std::fwrite(bytes, 1, 2, out);
         }
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       });
   std::fclose(out);
   if (!ok) {
-    std::fprintf(stderr, "soundtrack_render: not a module this player reads\n");
+    std::fprintf(stderr, "soundtrack_render: not a module our player takes\n");
     return 1;
   }
   std::printf("frames %lld (%.2f s), peak %lld (%.2f dBFS), wrapped samples %lld\n",

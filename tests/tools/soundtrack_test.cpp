@@ -1,5 +1,5 @@
 // The soundtrack module: its file structure, its song positions against the scene timeline,
-// its level through a wide-accumulator model of our player, and its row timing in a general
+// its level through our player with the mixer's sums hook on, and its row timing in a general
 // module player.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "mod_writer.h"
 #include "music/music.h"
-#include "soundtrack_sim.h"
+#include "soundtrack_wide.h"
 #include "song.h"
 
 #ifdef VK_HAVE_LIBXMP
@@ -232,18 +232,19 @@ TEST(Soundtrack, RowWalkReachesEveryScenePositionInOrder) {
   EXPECT_EQ(895, std::find(walk.begin(), walk.end(), 1363) - walk.begin());
 }
 
-// The song up to the show's end through the player model, rendered once for the tests below.
-const soundtrack_sim::RenderStats& rendered() {
-  static const soundtrack_sim::RenderStats stats = [] {
-    soundtrack_sim::RenderStats s;
-    if (!soundtrack_sim::render(song(), 1362, int64_t{44100} * 130, s)) s.frames = -1;
+// The song up to the show's end through our player with its sums hook, rendered once for the
+// tests below.
+const soundtrack_wide::RenderStats& rendered() {
+  static const soundtrack_wide::RenderStats stats = [] {
+    soundtrack_wide::RenderStats s;
+    if (!soundtrack_wide::render(song(), 1362, int64_t{44100} * 130, s)) s.frames = -1;
     return s;
   }();
   return stats;
 }
 
 TEST(SoundtrackRender, NeverWrapsAndPeaksBetweenMinusSixAndMinusOneDecibel) {
-  const soundtrack_sim::RenderStats& stats = rendered();
+  const soundtrack_wide::RenderStats& stats = rendered();
   ASSERT_GT(stats.frames, 0);
   EXPECT_EQ(0, stats.wrapped);
   EXPECT_GE(stats.peak, PEAK_LOW);
@@ -254,7 +255,7 @@ TEST(SoundtrackRender, NeverWrapsAndPeaksBetweenMinusSixAndMinusOneDecibel) {
 }
 
 TEST(SoundtrackRender, ScenePositionsAreHeardOnTheirRows) {
-  const soundtrack_sim::RenderStats& stats = rendered();
+  const soundtrack_wide::RenderStats& stats = rendered();
   ASSERT_GT(stats.frames, 0);
   std::map<int32_t, int64_t> heard;
   for (size_t i = 0; i < stats.positions.size(); ++i) heard.emplace(stats.positions[i], stats.position_frames[i]);
@@ -270,39 +271,22 @@ TEST(SoundtrackRender, ScenePositionsAreHeardOnTheirRows) {
   EXPECT_NEAR(104.6, static_cast<double>(heard[1340]) / 44100.0, 0.1);
 }
 
-// Our player, through its public entry points on a virtual clock, gives exactly the 16-bit
-// output that the wide model wraps its sums into; so the model's sums are the real mixer's
-// sums, and "no wrap" and the peak above hold for the real mixer too.
-TEST(SoundtrackRender, OurPlayerSoundsExactlyAsTheWideModel) {
-  music::Music tune;
-  std::vector<int16_t> model;
-  soundtrack_sim::RenderStats stats;
-  ASSERT_TRUE(soundtrack_sim::render(song(), 1362, int64_t{44100} * 130, stats,
-                                     [&](std::span<const int16_t> wrapped, std::span<const int64_t>) {
-                                       model.insert(model.end(), wrapped.begin(), wrapped.end());
-                                     }));
-  std::vector<uint8_t> image = song();
-  ASSERT_EQ(1, music::music_open_virtual(tune, 44100));
-  ASSERT_EQ(1, music::music_load(tune, image.data(), image.size()));
-  music::music_start_core(tune, 50);
-  constexpr int FRAMES = 256;
-  std::array<int16_t, 2 * FRAMES> buffer{};
-  int64_t mismatches = 0, first_mismatch = -1;
-  int16_t peak = 0;
-  for (size_t at = 0; at < model.size(); at += buffer.size()) {
-    buffer.fill(0);
-    const int32_t now_ms = static_cast<int32_t>(static_cast<int64_t>(at / 2) * 1000 / 44100);
-    music::music_mix_at(tune, reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(sizeof buffer), now_ms);
-    for (size_t i = 0; i < buffer.size() && at + i < model.size(); ++i) {
-      peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(buffer[i])));
-      if (buffer[i] != model[at + i]) {
-        if (first_mismatch < 0) first_mismatch = static_cast<int64_t>(at + i);
-        ++mismatches;
-      }
-    }
-  }
+// The sums hook sees exactly the sums the player writes: every 16-bit output sample is its
+// wide sum wrapped, so "no wrap" and the peak above hold for what the show plays.
+TEST(SoundtrackRender, TheWideSumsAreThePlayersOwnSums) {
+  int64_t samples = 0, mismatches = 0, first_mismatch = -1;
+  soundtrack_wide::RenderStats stats;
+  ASSERT_TRUE(soundtrack_wide::render(song(), 1362, int64_t{44100} * 130, stats,
+                                      [&](std::span<const int16_t> output, std::span<const int64_t> wide) {
+                                        for (std::size_t i = 0; i < output.size(); ++i, ++samples) {
+                                          const auto wrapped = int16_t(uint16_t(uint64_t(wide[i]) & 0xFFFF));
+                                          if (output[i] == wrapped) continue;
+                                          if (first_mismatch < 0) first_mismatch = samples;
+                                          ++mismatches;
+                                        }
+                                      }));
+  EXPECT_EQ(2 * stats.frames, samples);
   EXPECT_EQ(0, mismatches) << "first at frame " << first_mismatch / 2;
-  EXPECT_EQ(stats.peak, peak);
 }
 
 TEST(SoundtrackRender, GeneralPlayerKeepsTheSameRowTiming) {

@@ -15,6 +15,7 @@
 #include "assets/png_codec.h"
 #include "assets/text.h"
 #include "assets/theme.h"
+#include "files/part_file.h"
 
 #ifndef VK_FONT_DIR
 #define VK_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -96,10 +97,9 @@ int main(int argc, char** argv) {
   }
   sheet.fill_mask(labels, theme::BONE);
   const std::vector<uint8_t> png = encode_png(sheet.to_image_opaque(), error);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  if (png.empty() || !out) {
-    std::fprintf(stderr, "vk_contact_sheet: cannot write %s\n", argv[1]);
+  if (png.empty()) error = std::string("cannot write ") + argv[1] + ": " + error;
+  if (png.empty() || !tools::write_file_whole(argv[1], png, error)) {
+    std::fprintf(stderr, "vk_contact_sheet: %s\n", error.c_str());
     return 1;
   }
   return 0;

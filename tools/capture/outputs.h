@@ -12,8 +12,9 @@
 namespace capture {
 
 // Writes a frame as an 8-bit RGB PNG, each pixel repeated `scale` times across and down,
-// under the name PATH.part renamed to PATH once complete. Fast compression: the capture
-// writes thousands of these. An error names the file and gives the system's reason.
+// through the tools' PNG writer: under the name PATH.part renamed to PATH once complete.
+// Fast compression: the capture writes thousands of these. An error names the file and
+// gives the system's reason.
 bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error);
 
 // RGB565 to 8-bit channels the way a display widens them (top bits repeated below).

@@ -1,7 +1,4 @@
-#include <png.h>
-
 #include <cerrno>
-#include <csetjmp>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
@@ -10,6 +7,8 @@
 
 #include "outputs.h"
 
+#include "files/png_writer.h"
+
 #include "music/music.h"
 
 extern char** environ;
@@ -17,34 +16,11 @@ extern char** environ;
 namespace capture {
 
 bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error) {
-  // Written under a temporary name and renamed once complete: a picture by that name is
-  // never half-written.
-  const std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  // One scaled row, built before setjmp so nothing with a destructor lives across it.
-  std::vector<uint8_t> row(std::size_t(common::FRAME_WIDTH) * std::size_t(scale) * 3);
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    const int saved = errno;
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    std::remove(temp.c_str());
-    error = "cannot write " + path + ": " + (saved != 0 ? std::strerror(saved) : "libpng failed");
-    return false;
-  }
-  errno = 0;
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(common::FRAME_WIDTH * scale), png_uint_32(common::FRAME_HEIGHT * scale), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  png_write_info(png, info);
+  const int width = common::FRAME_WIDTH * scale, height = common::FRAME_HEIGHT * scale;
+  std::vector<uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+  uint8_t* out = rgb.data();
   for (int y = 0; y < common::FRAME_HEIGHT; ++y) {
-    uint8_t* out = row.data();
+    const uint8_t* row = out;
     for (int x = 0; x < common::FRAME_WIDTH; ++x) {
       const Rgb8 c = rgb565_to_rgb8(frame[std::size_t(y * common::FRAME_WIDTH + x)]);
       for (int k = 0; k < scale; ++k) {
@@ -53,23 +29,10 @@ bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, in
         *out++ = c.b;
       }
     }
-    for (int k = 0; k < scale; ++k) png_write_row(png, row.data());
+    const std::size_t row_bytes = std::size_t(out - row);
+    for (int k = 1; k < scale; ++k, out += row_bytes) std::memcpy(out, row, row_bytes);
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  const bool flushed = std::fflush(f) == 0;
-  const int saved = errno;
-  if (std::fclose(f) != 0 || !flushed) {
-    error = "cannot write " + path + ": " + std::strerror(flushed ? errno : saved);
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return tools::write_png_file(path, rgb, width, height, tools::PngColour::rgb, tools::PNG_FASTEST, error);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "capture.h"
+#include "files/wav_writer.h"
 #include "music/music.h"
 #include "outputs.h"
 #include "runtime/frame_loop.h"
@@ -89,8 +90,7 @@ class ToolSink final : public capture::Sink {
         error = "cannot create the folder " + options_.output + ": " + std::strerror(errno);
         return false;
       }
-      audio_tmp_ = options_.output + "/audio.wav.part";
-      return wav_.open(audio_tmp_, error);
+      return wav_.open(options_.output + "/audio.wav", music::MUSIC_RATE, error);
     }
     if (f == "mp4" || f == "webm") {
       if (!capture::program_on_path("ffmpeg")) {
@@ -99,7 +99,7 @@ class ToolSink final : public capture::Sink {
       }
       video_tmp_ = stem_of(options_.output) + ".video-part.mkv";
       audio_tmp_ = stem_of(options_.output) + ".audio-part.wav";
-      if (!wav_.open(audio_tmp_, error)) return false;
+      if (!wav_.open(audio_tmp_, music::MUSIC_RATE, error)) return false;
       std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo",
                                        "-pixel_format", "rgb565le", "-video_size", "320x240",
                                        "-framerate", std::to_string(options_.fps), "-i", "-"};
@@ -151,8 +151,9 @@ class ToolSink final : public capture::Sink {
 
   bool audio(const int16_t* samples, int count) override {
     if (options_.format == "null") return true;
-    if (wav_.write(samples, count)) return true;
-    std::fprintf(stderr, "\nvorlakine-capture: %s\n", wav_.error().c_str());
+    std::string error;
+    if (wav_.write(samples, count, error)) return true;
+    std::fprintf(stderr, "\nvorlakine-capture: %s\n", error.c_str());
     return false;
   }
 
@@ -165,18 +166,7 @@ class ToolSink final : public capture::Sink {
   }
 
   bool finish(std::string& error) {
-    if (!wav_.close()) {
-      error = wav_.error();
-      return false;
-    }
-    if (options_.format == "png") {
-      if (std::rename(audio_tmp_.c_str(), (options_.output + "/audio.wav").c_str()) != 0) {
-        error = "cannot rename " + audio_tmp_ + " to audio.wav: " + std::strerror(errno);
-        return false;
-      }
-      audio_tmp_.clear();
-      return true;
-    }
+    if (wav_.is_open() && !wav_.finish(error)) return false;
     if (options_.format != "mp4" && options_.format != "webm") return true;
     if (!encoder_.finish()) {
       error = "ffmpeg failed encoding the frames";
@@ -209,7 +199,7 @@ class ToolSink final : public capture::Sink {
 
  private:
   void remove_temporaries() {
-    wav_.close();
+    wav_.abandon();
     encoder_.finish();
     for (std::string* t : {&video_tmp_, &audio_tmp_, &muxed_tmp_}) {
       if (!t->empty()) std::remove(t->c_str());
@@ -220,7 +210,9 @@ class ToolSink final : public capture::Sink {
   const capture::Options& options_;
   std::string still_prefix_;
   std::vector<bool> stills_done_;
-  capture::WavWriter wav_;
+  // The sound: audio.wav in the PNG folder, or the encoder's input beside a video.
+  static_assert(music::MUSIC_CHANNELS == 2 && music::MUSIC_FRAME_BYTES == 4, "the WAV writer takes 16-bit stereo");
+  tools::WavWriter wav_;
   capture::EncoderProcess encoder_;
   std::string video_tmp_, audio_tmp_, muxed_tmp_;
 };

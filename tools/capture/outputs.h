@@ -1,4 +1,5 @@
-// Where captured frames and sound go: PNG files, a WAV file, or an encoder process.
+// Where captured frames go: PNG files or an encoder process (the sound goes through the
+// tools' WAV writer, files/wav_writer.h).
 // The file and process work of the capture tool; its core (capture.cpp) knows none of it.
 #pragma once
 
@@ -26,26 +27,6 @@ constexpr Rgb8 rgb565_to_rgb8(uint16_t p) {
   return {uint8_t((r5 << 3) | (r5 >> 2)), uint8_t((g6 << 2) | (g6 >> 4)), uint8_t((b5 << 3) | (b5 >> 2))};
 }
 static_assert(rgb565_to_rgb8(0xFFFF).r == 255 && rgb565_to_rgb8(0xFFFF).g == 255 && rgb565_to_rgb8(0).b == 0);
-
-// The most frames a 16-bit stereo WAV file's 32-bit size fields can describe (6.7 hours).
-inline constexpr uint64_t WAV_MAX_FRAMES = (uint64_t{0xFFFFFFFF} - 36) / 4;
-
-// A 16-bit stereo 44100 Hz WAV written as it comes; the sizes are filled in by close().
-class WavWriter {
- public:
-  ~WavWriter();
-  bool open(const std::string& path, std::string& error);
-  bool write(const int16_t* samples, int frames);
-  bool close();
-  // Why the last write or close failed: the file and the system's reason.
-  const std::string& error() const { return error_; }
-
- private:
-  std::FILE* file_ = nullptr;
-  uint64_t frames_ = 0;
-  std::string path_;
-  std::string error_;
-};
 
 // An encoder started with an argument vector (no shell), fed through its standard input.
 class EncoderProcess {

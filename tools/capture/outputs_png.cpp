@@ -9,8 +9,6 @@
 
 #include "files/png_writer.h"
 
-#include "music/music.h"
-
 extern char** environ;
 
 namespace capture {
@@ -37,14 +35,6 @@ bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, in
 
 namespace {
 
-void put_u32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put_u16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
   std::vector<char*> out;
   for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
@@ -53,70 +43,6 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 }
 
 }  // namespace
-
-WavWriter::~WavWriter() { close(); }
-
-bool WavWriter::open(const std::string& path, std::string& error) {
-  path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  uint8_t header[44] = {};
-  std::memcpy(header, "RIFF", 4);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put_u32(header + 16, 16);
-  put_u16(header + 20, 1);       // PCM
-  put_u16(header + 22, music::MUSIC_CHANNELS);
-  put_u32(header + 24, music::MUSIC_RATE);
-  put_u32(header + 28, music::MUSIC_RATE * music::MUSIC_FRAME_BYTES);
-  put_u16(header + 32, music::MUSIC_FRAME_BYTES);
-  put_u16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  if (std::fwrite(header, 1, sizeof header, file_) == sizeof header) return true;
-  error = "cannot write " + path + ": " + std::strerror(errno);
-  return false;
-}
-
-bool WavWriter::write(const int16_t* samples, int frames) {
-  if (!file_) return false;
-  uint8_t buffer[4096];
-  int done = 0;
-  while (done < frames) {
-    const int n = std::min(frames - done, int(sizeof buffer / 4));
-    for (int i = 0; i < n * 2; ++i) put_u16(buffer + 2 * i, uint16_t(samples[2 * done + i]));  // little-endian on any host
-    if (std::fwrite(buffer, 4, std::size_t(n), file_) != std::size_t(n)) {
-      error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-      return false;
-    }
-    done += n;
-  }
-  frames_ += uint64_t(frames);
-  return true;
-}
-
-bool WavWriter::close() {
-  if (!file_) return error_.empty();
-  if (frames_ > WAV_MAX_FRAMES) {
-    std::fclose(file_);
-    file_ = nullptr;
-    error_ = path_ + ": more sound than a WAV file can hold";
-    return false;
-  }
-  const uint32_t data_bytes = uint32_t(frames_ * 4);
-  uint8_t v[4];
-  bool ok = std::fseek(file_, 4, SEEK_SET) == 0;
-  put_u32(v, 36 + data_bytes);
-  ok = ok && std::fwrite(v, 1, 4, file_) == 4 && std::fseek(file_, 40, SEEK_SET) == 0;
-  put_u32(v, data_bytes);
-  ok = ok && std::fwrite(v, 1, 4, file_) == 4 && std::fflush(file_) == 0;
-  const int saved = errno;
-  ok = (std::fclose(file_) == 0) && ok;
-  file_ = nullptr;
-  if (!ok && error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(saved != 0 ? saved : errno);
-  return ok && error_.empty();
-}
 
 EncoderProcess::~EncoderProcess() {
   if (pid_ > 0) finish();

@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assets/png_codec.h"
 #include "assets/text.h"
 #include "assets/theme.h"
+#include "common/data_file.h"
 #include "files/part_file.h"
 
 #ifndef VK_FONT_DIR
@@ -25,12 +24,9 @@ namespace {
 
 constexpr int CELL_W = 320, CELL_H = 240, LABEL_H = 18, GAP = 10, COLUMNS = 4;
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
-}
+// The largest picture file shown: the data pictures and the previews are kilobytes; a file
+// past this is labelled unreadable rather than read.
+constexpr std::size_t PICTURE_FILE_MAX_BYTES = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -78,7 +74,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     Image picture;
     std::string name = fs::path(paths[n]).filename().string();
-    if (!read_file(paths[n], bytes) || !decode_png(bytes, picture, error)) {
+    if (!common::read_data_file(paths[n], PICTURE_FILE_MAX_BYTES, bytes).empty() ||
+        !decode_png(bytes, picture, error)) {
       name += "  (unreadable)";
     } else {
       for (int y = 0; y < CELL_H; ++y) {

@@ -2,11 +2,10 @@
 // scene's strokes from the picture's grey and writes them as the C++ source of
 // fx2d::paint_rect_table; the preview shows the target next to the painting at three stages.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/data_file.h"
 #include "files/part_file.h"
 #include "files/png_writer.h"
 #include "paint_plan.h"
@@ -14,12 +13,9 @@
 
 namespace {
 
-bool read_file(const char* path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+// The largest picture file taken: a 320 x 240 picture is tens of kilobytes (stara.png 43 KB),
+// and even one of several thousand pixels square is well below this.
+constexpr std::size_t PICTURE_FILE_MAX_BYTES = std::size_t{16} << 20;
 
 // Two by two: the target, the painting after a quarter and after half of the strokes, and
 // the finished painting, each grey shown with the five bits the show's frame keeps.
@@ -58,8 +54,8 @@ int main(int argc, char** argv) {
     origin = "the built-in stand-in picture";
   } else {
     std::vector<uint8_t> file;
-    if (!read_file(argv[1], file)) {
-      std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    if (const std::string reason = common::read_data_file(source, PICTURE_FILE_MAX_BYTES, file); !reason.empty()) {
+      std::fprintf(stderr, "%s %s\n", argv[1], reason.c_str());
       return 1;
     }
     tools::RgbaImage picture;

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "capture.h"
+#include "encoder_process.h"
 #include "files/wav_writer.h"
+#include "frame_file.h"
 #include "music/music.h"
 #include "output_formats.h"
-#include "outputs.h"
 #include "runtime/frame_loop.h"
 
 namespace {

@@ -189,7 +189,7 @@ class ToolSink final : public capture::Sink {
   const capture::OutputFormat& format_;
   std::string still_prefix_;
   std::vector<bool> stills_done_;
-  // The sound: audio.wav in the PNG folder, or the encoder's input beside a video.
+  // The sound: audio.wav in the PNG folder, or the muxer's input beside a video.
   static_assert(music::MUSIC_CHANNELS == 2 && music::MUSIC_FRAME_BYTES == 4, "the WAV writer takes 16-bit stereo");
   tools::WavWriter wav_;
   capture::EncoderProcess encoder_;

@@ -15,6 +15,7 @@
 
 #include "capture.h"
 #include "music/module_builder.h"
+#include "output_formats.h"
 
 namespace {
 
@@ -348,6 +349,52 @@ TEST(Capture, OneStillPerSceneShowsWhatTheSceneMustShow) {
 
   const Census last = census(r.stills[1350]);
   EXPECT_GT(last.distinct, 100);
+}
+
+// The format table: chosen by name or by a video's name ending, named in messages, and the
+// encoder told the frame as it is (320 x 240 RGB565) at the rate and scale asked for.
+TEST(CaptureFormats, NamesEndingsAndTheEncodersArguments) {
+  struct Case {
+    const char* output;
+    const char* video;  // the format its name chooses, or null
+  };
+  const Case cases[] = {{"show.mp4", "mp4"}, {"dir/show.webm", "webm"}, {"show.MP4", nullptr},
+                        {"show.avi", nullptr}, {"frames", nullptr}, {"mp4", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const capture::OutputFormat* f = capture::video_format_of(c.output);
+    if (c.video == nullptr) {
+      EXPECT_EQ(nullptr, f);
+    } else {
+      ASSERT_NE(nullptr, f);
+      EXPECT_EQ(c.video, f->name);
+      EXPECT_EQ(f, capture::find_output_format(c.video));
+    }
+  }
+  EXPECT_EQ("mp4, webm, png or null", capture::output_format_names());
+  EXPECT_EQ(nullptr, capture::find_output_format("gif"));
+  EXPECT_EQ(capture::Writes::png_frames, capture::find_output_format("png")->writes);
+  EXPECT_EQ(capture::Writes::nothing, capture::find_output_format("null")->writes);
+
+  const capture::OutputFormat& webm = *capture::find_output_format("webm");
+  const std::vector<std::string> encode = capture::encode_arguments(webm, 25, 3, "v.mkv");
+  const std::vector<std::string> head = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pixel_format",
+                                         "rgb565le", "-video_size", "320x240", "-framerate", "25", "-i", "-",
+                                         "-vf", "scale=iw*3:ih*3:flags=neighbor", "-c:v", "libvpx-vp9"};
+  ASSERT_GT(encode.size(), head.size());
+  EXPECT_EQ(head, std::vector<std::string>(encode.begin(), encode.begin() + std::ptrdiff_t(head.size())));
+  EXPECT_EQ("v.mkv", encode.back());
+  // Scale 1 adds no filter.
+  const std::vector<std::string> plain = capture::encode_arguments(webm, 25, 1, "v.mkv");
+  EXPECT_EQ(encode.size() - 2, plain.size());
+  EXPECT_EQ("-c:v", plain[14]);
+
+  const std::vector<std::string> mux =
+      capture::mux_arguments(*capture::find_output_format("mp4"), "v.mkv", "a.wav", "out.part");
+  const std::vector<std::string> expected = {"ffmpeg", "-y",  "-loglevel", "error", "-i", "v.mkv", "-i", "a.wav",
+                                             "-c:v",   "copy", "-c:a",     "aac",   "-b:a", "192k", "-movflags",
+                                             "+faststart", "-f", "mp4", "out.part"};
+  EXPECT_EQ(expected, mux);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "files/png_writer.h"
 #include "fx2d/paint.h"
 #include "fx3d/flight_tables.h"
 #include "paint_plan.h"
@@ -196,10 +197,10 @@ TEST(PaintInput, OtherSizesAreSampledByNearestPixel) {
 TEST(PaintInput, PngRoundTripAndDamagedFile) {
   std::vector<uint8_t> rgb(4 * 3 * 3);
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7);
-  const std::vector<uint8_t> file = tools::png_encode_rgb(rgb, 4, 3);
-  ASSERT_FALSE(file.empty());
-  tools::RgbaImage image;
   std::string error;
+  const std::vector<uint8_t> file = tools::encode_png(rgb, 4, 3, tools::PngColour::rgb, tools::PNG_SMALLEST, error);
+  ASSERT_FALSE(file.empty()) << error;
+  tools::RgbaImage image;
   ASSERT_TRUE(tools::png_decode_rgba(file, image, error)) << error;
   ASSERT_EQ(image.width, 4);
   ASSERT_EQ(image.height, 3);

@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assets/png_codec.h"
 #include "assets/text.h"
 #include "assets/theme.h"
+#include "common/data_file.h"
+#include "files/part_file.h"
 
 #ifndef VK_FONT_DIR
 #define VK_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -24,12 +24,9 @@ namespace {
 
 constexpr int CELL_W = 320, CELL_H = 240, LABEL_H = 18, GAP = 10, COLUMNS = 4;
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
-}
+// The largest picture file shown: the data pictures and the previews are kilobytes; a file
+// past this is labelled unreadable rather than read.
+constexpr std::size_t PICTURE_FILE_MAX_BYTES = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -77,7 +74,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     Image picture;
     std::string name = fs::path(paths[n]).filename().string();
-    if (!read_file(paths[n], bytes) || !decode_png(bytes, picture, error)) {
+    if (!common::read_data_file(paths[n], PICTURE_FILE_MAX_BYTES, bytes).empty() ||
+        !decode_png(bytes, picture, error)) {
       name += "  (unreadable)";
     } else {
       for (int y = 0; y < CELL_H; ++y) {
@@ -96,10 +94,9 @@ int main(int argc, char** argv) {
   }
   sheet.fill_mask(labels, theme::BONE);
   const std::vector<uint8_t> png = encode_png(sheet.to_image_opaque(), error);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  if (png.empty() || !out) {
-    std::fprintf(stderr, "vk_contact_sheet: cannot write %s\n", argv[1]);
+  if (png.empty()) error = std::string("cannot write ") + argv[1] + ": " + error;
+  if (png.empty() || !tools::write_file_whole(argv[1], png, error)) {
+    std::fprintf(stderr, "vk_contact_sheet: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -1,22 +1,19 @@
-// libpng side of the generators (see png_codec.h). Errors come back through libpng's jump
-// buffer, so a broken input never ends the program inside the library.
+// libpng side of the generators (see png_codec.h): the decoder; the encoder is the tools' one
+// PNG writer (files/png_writer.h). Errors come back through libpng's jump buffer, so a broken
+// input never ends the program inside the library.
 #include "assets/png_codec.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <span>
+
+#include "files/png_writer.h"
 
 namespace assets {
 
 namespace {
-
-void write_to_vector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void flush_nothing(png_structp) {}
 
 struct ReadCursor {
   const std::vector<uint8_t>* bytes;
@@ -41,37 +38,9 @@ void ignore_warning(png_structp, png_const_charp) {}
 }  // namespace
 
 std::vector<uint8_t> encode_png(const Image& image, std::string& error) {
-  std::vector<uint8_t> out;
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != std::size_t(image.width) * std::size_t(image.height)) {
-    error = "image has no pixels";
-    return out;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, keep_error_text, ignore_warning);
-  if (png == nullptr) {
-    error = "libpng: no write struct";
-    return out;
-  }
-  png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows(std::size_t(image.height));
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    if (error.empty()) error = "libpng: no info struct";
-    out.clear();
-    return out;
-  }
-  png_set_write_fn(png, &out, write_to_vector, flush_nothing);
-  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 9);
-  for (int y = 0; y < image.height; ++y) {
-    // libpng only reads the rows, but its row type is not const.
-    rows[std::size_t(y)] = reinterpret_cast<png_bytep>(const_cast<Rgba8*>(&image.pixels[std::size_t(y) * std::size_t(image.width)]));
-  }
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  static_assert(sizeof(Rgba8) == 4, "an Image's pixels are packed RGBA bytes");
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(image.pixels.data()), image.pixels.size() * 4);
+  return tools::encode_png(bytes, image.width, image.height, tools::PngColour::rgba, tools::PNG_SMALLEST, error);
 }
 
 bool decode_png(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {

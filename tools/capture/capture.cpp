@@ -66,9 +66,12 @@ class CaptureHost final : public runtime::VirtualHost {
     pending_base_ += n;
   }
 
- protected:
-  void on_present(common::ConstFrameBuffer frame) override {
-    const int32_t position = music::song_position(music());
+  // Hands on the frame run_frame just presented, with the song position the frame loop
+  // drew it from (its FrameLoopState), so the sink and the range see what the frame shows.
+  void hand_on_frame(int32_t position) {
+    if (presented_ == nullptr) return;
+    const common::ConstFrameBuffer frame = common::as_const_frame(presented_);
+    presented_ = nullptr;
     if (!in_range && !past_range && uint32_t(position) >= uint32_t(options_.start_position)) {
       in_range = true;
       audio_written_until = audio_frame_of(frame_index, options_.fps);
@@ -84,6 +87,10 @@ class CaptureHost final : public runtime::VirtualHost {
     }
   }
 
+ protected:
+  // Kept until the frame loop is done with the frame (see hand_on_frame).
+  void on_present(common::ConstFrameBuffer frame) override { presented_ = frame.data(); }
+
   void on_audio(const int16_t* samples, int count) override {
     pending_.insert(pending_.end(), samples, samples + std::ptrdiff_t(count) * 2);
   }
@@ -93,6 +100,7 @@ class CaptureHost final : public runtime::VirtualHost {
   Sink& sink_;
   std::vector<int16_t> pending_;
   int64_t pending_base_ = 0;  // absolute audio frame of pending_[0]
+  const uint16_t* presented_ = nullptr;  // the host's frame, presented and not yet handed on
 };
 
 // Watches the song for the end of its progress: the first row start that comes back to an
@@ -170,6 +178,7 @@ Result run_capture(const Options& options, Sink& sink) {
     }
     host->advance_to(uint32_t(n * 1000 / options.fps));
     running = runtime::run_frame(*host, *music, show, state);
+    host->hand_on_frame(state.position);
     if (host->in_range)
       host->flush_audio(audio_frame_of(n + 1, options.fps));
     else if (!host->past_range)

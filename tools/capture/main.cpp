@@ -10,8 +10,11 @@
 #include <string>
 
 #include "capture.h"
+#include "encoder_process.h"
+#include "files/wav_writer.h"
+#include "frame_file.h"
 #include "music/music.h"
-#include "outputs.h"
+#include "output_formats.h"
 #include "runtime/frame_loop.h"
 
 namespace {
@@ -50,10 +53,6 @@ bool parse_int(const char* text, long min, long max, long& out) {
   return true;
 }
 
-bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool is_directory(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -77,43 +76,29 @@ std::string stem_of(const std::string& path) {
 // temporary name and renamed once complete; a capture that fails removes its temporaries.
 class ToolSink final : public capture::Sink {
  public:
-  ToolSink(const capture::Options& o, std::string still_prefix) : options_(o), still_prefix_(std::move(still_prefix)) {
+  ToolSink(const capture::Options& o, const capture::OutputFormat& format, std::string still_prefix)
+      : options_(o), format_(format), still_prefix_(std::move(still_prefix)) {
     stills_done_.assign(o.stills.size(), false);
   }
   ~ToolSink() override { remove_temporaries(); }
 
   bool start(std::string& error) override {
-    const std::string& f = options_.format;
-    if (f == "png") {
+    if (format_.writes == capture::Writes::png_frames) {
       if (!is_directory(options_.output) && mkdir(options_.output.c_str(), 0777) != 0) {
         error = "cannot create the folder " + options_.output + ": " + std::strerror(errno);
         return false;
       }
-      audio_tmp_ = options_.output + "/audio.wav.part";
-      return wav_.open(audio_tmp_, error);
+      return wav_.open(options_.output + "/audio.wav", music::MUSIC_RATE, error);
     }
-    if (f == "mp4" || f == "webm") {
+    if (format_.writes == capture::Writes::video) {
       if (!capture::program_on_path("ffmpeg")) {
         error = "ffmpeg is not installed (apt-get install ffmpeg); use -o FOLDER for PNG frames and a WAV instead";
         return false;
       }
       video_tmp_ = stem_of(options_.output) + ".video-part.mkv";
       audio_tmp_ = stem_of(options_.output) + ".audio-part.wav";
-      if (!wav_.open(audio_tmp_, error)) return false;
-      std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo",
-                                       "-pixel_format", "rgb565le", "-video_size", "320x240",
-                                       "-framerate", std::to_string(options_.fps), "-i", "-"};
-      if (options_.scale > 1) {
-        const std::string s = std::to_string(options_.scale);
-        argv.insert(argv.end(), {"-vf", "scale=iw*" + s + ":ih*" + s + ":flags=neighbor"});
-      }
-      if (f == "mp4")
-        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p"});
-      else
-        argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-deadline",
-                                 "good", "-cpu-used", "4", "-pix_fmt", "yuv420p"});
-      argv.push_back(video_tmp_);
-      return encoder_.start(argv, error);
+      if (!wav_.open(audio_tmp_, music::MUSIC_RATE, error)) return false;
+      return encoder_.start(capture::encode_arguments(format_, options_.fps, options_.scale, video_tmp_), error);
     }
     return true;  // null
   }
@@ -131,7 +116,7 @@ class ToolSink final : public capture::Sink {
       }
     }
     if (index < 0) return true;
-    if (options_.format == "png") {
+    if (format_.writes == capture::Writes::png_frames) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(index));
       std::string error;
@@ -141,7 +126,7 @@ class ToolSink final : public capture::Sink {
       }
       return true;
     }
-    if (options_.format == "mp4" || options_.format == "webm") {
+    if (format_.writes == capture::Writes::video) {
       if (encoder_.write(frame.data(), common::FRAME_BYTES)) return true;  // the frame as it is: no copy, no conversion
       std::fprintf(stderr, "\nvorlakine-capture: ffmpeg stopped taking frames\n");
       return false;
@@ -150,9 +135,10 @@ class ToolSink final : public capture::Sink {
   }
 
   bool audio(const int16_t* samples, int count) override {
-    if (options_.format == "null") return true;
-    if (wav_.write(samples, count)) return true;
-    std::fprintf(stderr, "\nvorlakine-capture: %s\n", wav_.error().c_str());
+    if (format_.writes == capture::Writes::nothing) return true;
+    std::string error;
+    if (wav_.write(samples, count, error)) return true;
+    std::fprintf(stderr, "\nvorlakine-capture: %s\n", error.c_str());
     return false;
   }
 
@@ -165,19 +151,8 @@ class ToolSink final : public capture::Sink {
   }
 
   bool finish(std::string& error) {
-    if (!wav_.close()) {
-      error = wav_.error();
-      return false;
-    }
-    if (options_.format == "png") {
-      if (std::rename(audio_tmp_.c_str(), (options_.output + "/audio.wav").c_str()) != 0) {
-        error = "cannot rename " + audio_tmp_ + " to audio.wav: " + std::strerror(errno);
-        return false;
-      }
-      audio_tmp_.clear();
-      return true;
-    }
-    if (options_.format != "mp4" && options_.format != "webm") return true;
+    if (wav_.is_open() && !wav_.finish(error)) return false;
+    if (format_.writes != capture::Writes::video) return true;
     if (!encoder_.finish()) {
       error = "ffmpeg failed encoding the frames";
       return false;
@@ -185,14 +160,7 @@ class ToolSink final : public capture::Sink {
     // The muxed file too is written under a temporary name (with the container named, as
     // the name no longer says it) and renamed once ffmpeg has succeeded.
     muxed_tmp_ = options_.output + ".part";
-    std::vector<std::string> mux = {"ffmpeg", "-y", "-loglevel", "error", "-i", video_tmp_, "-i", audio_tmp_,
-                                    "-c:v", "copy"};
-    if (options_.format == "mp4")
-      mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
-    else
-      mux.insert(mux.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"});
-    mux.push_back(muxed_tmp_);
-    if (!capture::run_program(mux)) {
+    if (!capture::run_program(capture::mux_arguments(format_, video_tmp_, audio_tmp_, muxed_tmp_))) {
       error = "ffmpeg failed writing " + muxed_tmp_;
       return false;
     }
@@ -209,7 +177,7 @@ class ToolSink final : public capture::Sink {
 
  private:
   void remove_temporaries() {
-    wav_.close();
+    wav_.abandon();
     encoder_.finish();
     for (std::string* t : {&video_tmp_, &audio_tmp_, &muxed_tmp_}) {
       if (!t->empty()) std::remove(t->c_str());
@@ -218,9 +186,12 @@ class ToolSink final : public capture::Sink {
   }
 
   const capture::Options& options_;
+  const capture::OutputFormat& format_;
   std::string still_prefix_;
   std::vector<bool> stills_done_;
-  capture::WavWriter wav_;
+  // The sound: audio.wav in the PNG folder, or the muxer's input beside a video.
+  static_assert(music::MUSIC_CHANNELS == 2 && music::MUSIC_FRAME_BYTES == 4, "the WAV writer takes 16-bit stereo");
+  tools::WavWriter wav_;
   capture::EncoderProcess encoder_;
   std::string video_tmp_, audio_tmp_, muxed_tmp_;
 };
@@ -326,10 +297,8 @@ int main(int argc, char** argv) {
   if (o.format.empty()) {
     if (o.output.empty())
       o.format = "null";
-    else if (ends_with(o.output, ".mp4"))
-      o.format = "mp4";
-    else if (ends_with(o.output, ".webm"))
-      o.format = "webm";
+    else if (const capture::OutputFormat* video = capture::video_format_of(o.output))
+      o.format = video->name;
     else if (!is_directory(o.output) && !extension_of(o.output).empty()) {
       // "x.avi" or "x.mkv" is meant as a video of a type we do not write, not as a folder.
       std::fprintf(stderr,
@@ -340,11 +309,13 @@ int main(int argc, char** argv) {
     } else
       o.format = "png";
   }
-  if (o.format != "mp4" && o.format != "webm" && o.format != "png" && o.format != "null") {
-    std::fprintf(stderr, "vorlakine-capture: unknown format %s (mp4, webm, png or null)\n", o.format.c_str());
+  const capture::OutputFormat* format = capture::find_output_format(o.format);
+  if (format == nullptr) {
+    std::fprintf(stderr, "vorlakine-capture: unknown format %s (%s)\n", o.format.c_str(),
+                 capture::output_format_names().c_str());
     return 2;
   }
-  if (o.format != "null" && o.output.empty()) {
+  if (format->writes != capture::Writes::nothing && o.output.empty()) {
     std::fprintf(stderr, "vorlakine-capture: --output is needed for %s (see --help)\n", o.format.c_str());
     return 2;
   }
@@ -352,7 +323,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlakine-capture: --still needs --output: the stills are written beside it (see --help)\n");
     return 2;
   }
-  if ((o.format == "mp4" || o.format == "webm") && is_directory(o.output)) {
+  if (format->writes == capture::Writes::video && is_directory(o.output)) {
     std::fprintf(stderr, "vorlakine-capture: %s is a folder, not a video file name\n", o.output.c_str());
     return 2;
   }
@@ -385,14 +356,14 @@ int main(int argc, char** argv) {
   }
 
   std::string still_prefix;
-  if (o.format == "png")
+  if (format->writes == capture::Writes::png_frames)
     still_prefix = o.output + "/";
   else if (!o.output.empty() && is_directory(o.output))
     still_prefix = o.output + "/";  // --format null -o FOLDER: the stills go into it
   else if (!o.output.empty())
     still_prefix = stem_of(o.output) + "-";
 
-  ToolSink sink(o, still_prefix);
+  ToolSink sink(o, *format, still_prefix);
   ProgressSink progress(sink, o.progress, o.fps);
   const auto wall_start = std::chrono::steady_clock::now();
   const capture::Result r = capture::run_capture(o, progress);
@@ -401,7 +372,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlakine-capture: %s\n", r.error.c_str());
     return 1;
   }
-  if (r.frames_written == 0 && o.format != "null") {
+  if (r.frames_written == 0 && format->writes != capture::Writes::nothing) {
     std::fprintf(stderr, "vorlakine-capture: no frame of the show shows a position from %d to %d: nothing written\n",
                  o.start_position, o.end_position);
     return 1;
@@ -417,7 +388,7 @@ int main(int argc, char** argv) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   if (o.progress) {
-    if (o.format == "null")
+    if (format->writes == capture::Writes::nothing)
       std::fprintf(stderr, "%lld frames rendered (nothing written but stills), %.1f s of show in %.1f s (%.1fx real time)\n",
                    static_cast<long long>(r.frames_rendered), r.show_seconds, wall,
                    wall > 0 ? r.show_seconds / wall : 0.0);

@@ -1,27 +1,21 @@
 // make_gun_mesh OUT.bare [PREVIEW.png]: writes the show's mesh file and, if asked, a sheet of
 // silhouettes as the object scene shows them (for review only; the show never reads it).
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "files/part_file.h"
+#include "files/png_writer.h"
 #include "fx3d/mesh.h"
 #include "gun_mesh.h"
 
 namespace {
 
-bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 // Four columns by three rows of 320 x 240 views, each drawn by the show's renderer: the turn
 // about Y as it runs during the scene (one radian per second), then two closer views with the
 // late turn about Z.
-bool write_preview(const char* path, const std::vector<int32_t>& words) {
+bool write_preview(const char* path, const std::vector<int32_t>& words, std::string& error) {
   constexpr int view_w = fx3d::MESH_TARGET_WIDTH, view_h = fx3d::MESH_TARGET_HEIGHT;
   constexpr int columns = 4, rows = 3;
   constexpr int sheet_w = columns * view_w, sheet_h = rows * view_h;
@@ -48,12 +42,7 @@ bool write_preview(const char* path, const std::vector<int32_t>& words) {
       }
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = sheet_w;
-  image.height = sheet_h;
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path, 0, sheet.data(), sheet_w * 3, nullptr) != 0;
+  return tools::write_png_file(path, sheet, sheet_w, sheet_h, tools::PngColour::rgb, tools::PNG_SMALLEST, error);
 }
 
 }  // namespace
@@ -71,12 +60,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the show would refuse this mesh: %s\n", fx3d::mesh_error());
     return 1;
   }
-  if (!write_file(argv[1], bytes)) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
-    return 1;
-  }
-  if (argc == 3 && !write_preview(argv[2], words)) {
-    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+  std::string error;
+  if (!tools::write_file_whole(argv[1], bytes, error) || (argc == 3 && !write_preview(argv[2], words, error))) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   std::printf("%s: %zu vertices, %zu faces, %zu words\n", argv[1], mesh.vertices.size(), mesh.faces.size(),

@@ -1,11 +1,9 @@
 // modrender: renders a module file to a WAV file through the show's own loader, replayer and
 // mixer on a virtual clock, and lists where every row starts.
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/data_file.h"
+#include "files/wav_writer.h"
 #include "music/music.h"
 #include "render.h"
 
@@ -101,77 +100,6 @@ bool same_file(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The WAV output, written under a temporary name beside the file asked for and renamed to
-// it only once complete: a failed render leaves no file and does not touch one already there.
-class WavOutput {
- public:
-  ~WavOutput() { abandon(); }
-
-  // Checks the name and creates the temporary file. Returns "" or why not.
-  std::string open(const std::string& path) {
-    path_ = path;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + " is a folder";
-    temp_ = path + ".XXXXXX";
-    const int fd = mkstemp(temp_.data());
-    if (fd < 0) {
-      const std::string reason = std::strerror(errno);
-      temp_.clear();
-      return "cannot write " + path + ": " + reason;
-    }
-    // mkstemp makes the file private; the WAV gets the mode a newly created file would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      close(fd);
-      return fail("cannot write " + temp_);
-    }
-    const auto header = modrender::wav_header(0, modrender::RATE);
-    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return fail("cannot write " + temp_);
-    return "";
-  }
-
-  // Returns "" or why the write failed.
-  std::string write(const int16_t* frames, std::size_t count) {
-    if (std::fwrite(frames, 4, count, file_) != count) return fail("cannot write " + temp_);
-    return "";
-  }
-
-  // Fills in the sizes, closes and renames. Returns "" or why not (the temporary is gone).
-  std::string finish(int64_t frames) {
-    const auto header = modrender::wav_header(uint32_t(frames), modrender::RATE);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
-        std::fflush(file_) != 0)
-      return fail("cannot write " + temp_);
-    std::FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0) return fail("cannot write " + temp_);
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) return fail("cannot rename " + temp_ + " to " + path_);
-    temp_.clear();
-    return "";
-  }
-
-  // Removes the temporary file, if any.
-  void abandon() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    if (!temp_.empty()) std::remove(temp_.c_str());
-    temp_.clear();
-  }
-
- private:
-  std::string fail(const std::string& what) {
-    const std::string reason = std::strerror(errno);
-    abandon();
-    return what + ": " + reason;
-  }
-
-  std::string path_, temp_;
-  std::FILE* file_ = nullptr;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,9 +124,11 @@ int main(int argc, char** argv) {
   }
   music::music_start_core(music, 50);
 
-  WavOutput wav;
+  // Written under a temporary name beside the file asked for and renamed to it only once
+  // complete: a failed render leaves no file and does not touch one already there.
+  tools::WavWriter wav;
   if (!o.output.empty()) {
-    if (const std::string error = wav.open(o.output); !error.empty()) {
+    if (std::string error; !wav.open(o.output, modrender::RATE, error)) {
       std::fprintf(stderr, "modrender: %s\n", error.c_str());
       return 1;
     }
@@ -219,10 +149,7 @@ int main(int argc, char** argv) {
   std::string write_error;
   int got = 0;
   while ((got = renderer.next(buffer)) > 0) {
-    if (!o.output.empty()) {
-      write_error = wav.write(buffer.data(), std::size_t(got));
-      if (!write_error.empty()) break;
-    }
+    if (!o.output.empty() && !wav.write(buffer.data(), got, write_error)) break;
     if (o.rows) {
       for (; printed < renderer.rows().size(); ++printed) {
         std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
@@ -273,7 +200,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!o.output.empty()) {
-    if (const std::string error = wav.finish(renderer.frames()); !error.empty()) {
+    if (std::string error; !wav.finish(error)) {
       std::fprintf(stderr, "modrender: %s\n", error.c_str());
       return 1;
     }

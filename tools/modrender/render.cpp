@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace modrender {
 
@@ -82,31 +81,6 @@ bool parse_seconds(const char* text, double& seconds) {
   if (!(v <= double(MAX_SECONDS))) return false;
   seconds = v;
   return true;
-}
-
-std::array<uint8_t, 44> wav_header(uint32_t frames, int rate) {
-  std::array<uint8_t, 44> h{};
-  auto put32 = [&h](std::size_t at, uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) h[at + i] = uint8_t(v >> (8 * i));
-  };
-  auto put16 = [&h](std::size_t at, uint16_t v) {
-    h[at] = uint8_t(v);
-    h[at + 1] = uint8_t(v >> 8);
-  };
-  const uint32_t data_bytes = frames * 4;
-  std::memcpy(&h[0], "RIFF", 4);
-  put32(4, 36 + data_bytes);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  put32(16, 16);          // format chunk size
-  put16(20, 1);           // PCM
-  put16(22, 2);           // channels
-  put32(24, uint32_t(rate));
-  put32(28, uint32_t(rate) * 4);  // bytes per second
-  put16(32, 4);           // bytes per frame
-  put16(34, 16);          // bits per sample
-  std::memcpy(&h[36], "data", 4);
-  put32(40, data_bytes);
-  return h;
 }
 
 }  // namespace modrender

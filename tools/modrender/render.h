@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/wav_writer.h"
 #include "music/music.h"
 
 namespace modrender {
@@ -26,7 +27,7 @@ struct RowLine {
 enum class Stop { song_end, stalled_row, limit };
 
 // The most frames a 16-bit stereo WAV file's 32-bit size fields can describe.
-inline constexpr int64_t WAV_MAX_FRAMES = (int64_t{0xFFFFFFFF} - 36) / 4;
+using tools::WAV_MAX_FRAMES;
 
 // Renders a loaded module chunk by chunk. Call start() after music_load succeeded.
 class Renderer {
@@ -69,10 +70,6 @@ class Renderer {
 
 // One listing line: "order row pattern frame speed tempo first".
 std::string row_text(const RowLine& line);
-
-// The 44-byte header of a 16-bit stereo PCM WAV file holding `frames` frames (at most
-// WAV_MAX_FRAMES).
-std::array<uint8_t, 44> wav_header(uint32_t frames, int rate);
 
 // Reads a --seconds value: plain decimal digits with an optional fraction ("90", "2.5"),
 // from 0 up to what a WAV file can hold. Nothing else (no sign, space, exponent, hex,

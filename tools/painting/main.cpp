@@ -2,33 +2,26 @@
 // scene's strokes from the picture's grey and writes them as the C++ source of
 // fx2d::paint_rect_table; the preview shows the target next to the painting at three stages.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/data_file.h"
+#include "files/part_file.h"
+#include "files/png_writer.h"
 #include "paint_plan.h"
 #include "paint_png.h"
 
 namespace {
 
-bool read_file(const char* path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool write_file(const char* path, std::span<const uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out.flush());
-}
+// The largest picture file taken: a 320 x 240 picture is tens of kilobytes (stara.png 43 KB),
+// and even one of several thousand pixels square is well below this.
+constexpr std::size_t PICTURE_FILE_MAX_BYTES = std::size_t{16} << 20;
 
 // Two by two: the target, the painting after a quarter and after half of the strokes, and
 // the finished painting, each grey shown with the five bits the show's frame keeps.
-std::vector<uint8_t> preview_png(const tools::GreyImage& target, const std::vector<fx2d::PaintRect>& rects) {
-  constexpr int w = 2 * tools::PAINT_WIDTH, h = 2 * tools::PAINT_HEIGHT;
+constexpr int PREVIEW_WIDTH = 2 * tools::PAINT_WIDTH, PREVIEW_HEIGHT = 2 * tools::PAINT_HEIGHT;
+std::vector<uint8_t> preview_rgb(const tools::GreyImage& target, const std::vector<fx2d::PaintRect>& rects) {
+  constexpr int w = PREVIEW_WIDTH, h = PREVIEW_HEIGHT;
   const tools::GreyImage panels[4] = {target, tools::paint_result(rects, rects.size() / 4),
                                       tools::paint_result(rects, rects.size() / 2),
                                       tools::paint_result(rects, rects.size())};
@@ -43,7 +36,7 @@ std::vector<uint8_t> preview_png(const tools::GreyImage& target, const std::vect
       }
     }
   }
-  return tools::png_encode_rgb(rgb, w, h);
+  return rgb;
 }
 
 }  // namespace
@@ -61,8 +54,8 @@ int main(int argc, char** argv) {
     origin = "the built-in stand-in picture";
   } else {
     std::vector<uint8_t> file;
-    if (!read_file(argv[1], file)) {
-      std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    if (const std::string reason = common::read_data_file(source, PICTURE_FILE_MAX_BYTES, file); !reason.empty()) {
+      std::fprintf(stderr, "%s %s\n", argv[1], reason.c_str());
       return 1;
     }
     tools::RgbaImage picture;
@@ -80,12 +73,11 @@ int main(int argc, char** argv) {
 
   const std::vector<fx2d::PaintRect> rects = tools::paint_plan(target);
   const std::string code = tools::paint_table_source(rects, origin);
-  if (!write_file(argv[2], std::span(reinterpret_cast<const uint8_t*>(code.data()), code.size()))) {
-    std::fprintf(stderr, "cannot write %s\n", argv[2]);
-    return 1;
-  }
-  if (argc == 4 && !write_file(argv[3], preview_png(target, rects))) {
-    std::fprintf(stderr, "cannot write %s\n", argv[3]);
+  std::string error;
+  if (!tools::write_file_whole(argv[2], std::span(reinterpret_cast<const uint8_t*>(code.data()), code.size()), error) ||
+      (argc == 4 && !tools::write_png_file(argv[3], preview_rgb(target, rects), PREVIEW_WIDTH, PREVIEW_HEIGHT,
+                                           tools::PngColour::rgb, tools::PNG_SMALLEST, error))) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   std::printf("%s: %zu strokes from %s, mean absolute difference %.2f grey levels\n", argv[2], rects.size(),

@@ -1,4 +1,4 @@
-// The painting tool's PNG reader and writer. Only this file of the tool includes <png.h>.
+// The painting tool's PNG reader. Only this file of the tool includes <png.h>.
 #include "paint_png.h"
 
 #include <png.h>
@@ -22,21 +22,6 @@ bool png_decode_rgba(std::span<const uint8_t> file, RgbaImage& out, std::string&
     return false;
   }
   return true;
-}
-
-std::vector<uint8_t> png_encode_rgb(std::span<const uint8_t> rgb, int width, int height) {
-  if (width <= 0 || height <= 0 || rgb.size() < std::size_t(width) * std::size_t(height) * 3) return {};
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) return {};
-  std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
 }
 
 }  // namespace tools

@@ -1,4 +1,5 @@
-// PNG in and out for the painting tool, on bytes in memory (libpng's simplified interface).
+// PNG in for the painting tool, on bytes in memory (libpng's simplified interface); its PNGs
+// out go through the tools' one writer (files/png_writer.h).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,5 @@ struct RgbaImage {
 
 // Decodes any PNG into 8-bit RGBA. Returns false with a short reason in `error` on failure.
 bool png_decode_rgba(std::span<const uint8_t> file, RgbaImage& out, std::string& error);
-
-// Encodes `width` x `height` RGB pixels (3 bytes each, rows packed); empty on failure.
-std::vector<uint8_t> png_encode_rgb(std::span<const uint8_t> rgb, int width, int height);
 
 }  // namespace tools

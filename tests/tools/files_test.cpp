@@ -16,6 +16,7 @@
 #include "files/part_file.h"
 #include "files/png_writer.h"
 #include "files/wav_writer.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -32,21 +33,9 @@ uint32_t le32(const std::string& s, std::size_t at) {
 }
 uint16_t le16(const std::string& s, std::size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
 
-class ToolFiles : public ::testing::Test {
+class ToolFiles : public tools_test::TempFolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("vk-tool-files-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path dir;
+  ToolFiles() : TempFolderTest("vk-tool-files") {}
 };
 
 TEST(WavHeader, FieldsOfA16BitStereoFile) {

@@ -17,6 +17,7 @@
 #include "music/module_builder.h"
 #include "music/music.h"
 #include "render.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -127,17 +128,15 @@ ToolRun run_modrender(const std::string& args) {
   return r;
 }
 
-class ModRenderProgram : public ::testing::Test {
+class ModRenderProgram : public tools_test::TempFolderTest {
  protected:
+  ModRenderProgram() : TempFolderTest("modrender-test") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("modrender-test-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TempFolderTest::SetUp();
     ModuleBuilder b;
     b.song({0}).cell(0, 2, 0, 0, NO_NOTE, 0xF, 0x00);  // held at row 2: a short first pass
     write(mod(), b.build());
   }
-  void TearDown() override { fs::remove_all(dir); }
   static void write(const fs::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
@@ -146,13 +145,6 @@ class ModRenderProgram : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
   fs::path mod() const { return dir / "song.mod"; }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path dir;
 };
 
 TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {

@@ -182,6 +182,17 @@ TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
   }
 }
 
+TEST_F(ModRenderProgram, AModuleNamedAsTheOutputsTemporaryFileIsLeftAlone) {
+  const fs::path module = dir / "take.wav.part";
+  const std::string module_bytes = read(mod());
+  write(module, std::vector<uint8_t>(module_bytes.begin(), module_bytes.end()));
+  const ToolRun r = run_modrender(module.string() + " -o " + (dir / "take.wav").string());
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("temporary file")) << r.err;
+  EXPECT_EQ((std::vector<std::string>{"song.mod", "take.wav.part"}), files());
+  EXPECT_EQ(module_bytes, read(module));
+}
+
 TEST_F(ModRenderProgram, FirstPassSaysWhatEndedItAndTheWavAppearsWhole) {
   const fs::path wav = dir / "out.wav";
   write(wav, {'o', 'l', 'd'});

@@ -115,6 +115,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "modrender: the output %s is the module itself; name another file\n", o.output.c_str());
     return 1;
   }
+  // The WAV is written as OUTPUT.part first: that name must not be the module either.
+  if (!o.output.empty() && same_file(o.output + ".part", o.input)) {
+    std::fprintf(stderr, "modrender: the output's temporary file %s.part is the module itself; name another file\n",
+                 o.output.c_str());
+    return 1;
+  }
   static music::Music music;
   music::music_open_virtual(music, modrender::RATE);
   if (music::music_load(music, image.data(), image.size()) == 0) {

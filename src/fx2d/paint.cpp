@@ -368,11 +368,9 @@ void palette_map_row(uint16_t* destination, const uint8_t* source, const uint32_
       : [ramp] "r"(ramp)
       : "r4", "r5", "r6", "r7", "cc", "memory");
 }
-#else
-// GCC's vectoriser would build each group of 16-bit results from single look-ups with lane
-// inserts, which costs more than the look-ups themselves (a third more instructions for the
-// frame); the plain loop, 16 pixels per pass, is about three instructions a pixel: a load, a
-// look-up, a store.
+#elif !(defined(__SSE2__) || defined(__ARM_NEON))
+// One row for the banded painting of other cores without a vector unit (the loop of
+// palette_map_frame).
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-vectorize")]]
 #endif
@@ -393,14 +391,31 @@ const uint32_t* row_ramp(const fx3d::FlightTables& tables, int32_t phase, int32_
 
 }  // namespace
 
+// GCC's vectoriser would build each group of 16-bit results from single look-ups with lane
+// inserts, which costs more than the look-ups themselves (a third more instructions for the
+// frame); the plain loop, 16 pixels per pass, is about three instructions a pixel: a load, a
+// look-up, a store. Written out here rather than called a row, so that x86 pays no call a row.
+#if defined(__GNUC__) && !defined(__clang__) && !(defined(__arm__) && !defined(__thumb__))
+[[gnu::optimize("no-tree-vectorize")]]
+#endif
 void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase) {
   assert(source != nullptr);
   assert(phase >= 0);
   assert(reinterpret_cast<uintptr_t>(source) % WORD_BYTES == 0 &&
          reinterpret_cast<uintptr_t>(destination.data()) % WORD_BYTES == 0);
   const auto& tables = fx3d::flight_tables();
-  for (int32_t y = 0; y < FRAME_HEIGHT; ++y)
+  for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
+#if defined(__arm__) && !defined(__thumb__)
     palette_map_row(destination.data() + y * FRAME_WIDTH, source + y * FRAME_WIDTH, row_ramp(tables, phase, y));
+#else
+    const uint32_t* ramp = row_ramp(tables, phase, y);
+    const uint8_t* src = source + y * FRAME_WIDTH;
+    uint16_t* dst = destination.data() + y * FRAME_WIDTH;
+    for (int32_t x = 0; x < FRAME_WIDTH; x += 16) {
+      for (int32_t k = 0; k < 16; ++k) dst[x + k] = uint16_t(ramp[src[x + k]]);
+    }
+#endif
+  }
 }
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,

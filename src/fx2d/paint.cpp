@@ -43,7 +43,7 @@ struct Projected {
 };
 
 // Cores without a vector unit paint the frame in bands of rows (see paint_rects).
-constexpr int32_t BAND_ROWS = 16;
+constexpr int32_t BAND_ROWS = 30;
 static_assert(FRAME_HEIGHT % BAND_ROWS == 0 && FRAME_HEIGHT <= 256);
 
 struct PaintState {
@@ -474,7 +474,7 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   });
   palette_map_frame(destination, work, phase);
 #else
-  // The core's 16 KB data cache holds a band of 16 rows (5 KB) but not the whole 75 KB canvas:
+  // The core's 16 KB data cache holds a band of 30 rows (9.6 KB) but not the whole 75 KB canvas:
   // copied whole, then blended one rectangle after another (a thousand in the busiest frames,
   // overlapping), then read again through the palettes, the canvas went through the cache
   // several times a frame. Band by band, the copy, every rectangle's rows in the band (in

@@ -159,6 +159,7 @@ struct block {
     uint32_t first_line, n_lines;  /* instruction-cache lines the block spans */
     uint64_t fallthrough;       /* address after the block's last instruction */
     uint32_t taken_extra;       /* a conditional PC write ends it: cycles more when it is taken */
+    uint32_t n_mul;             /* multiplies among its instructions */
 };
 
 /* ---- caches: 8 segments x 64 ways x 32-byte lines, round-robin ---- */
@@ -222,7 +223,7 @@ static uint64_t executed;       /* guest instructions */
 static uint64_t executions;     /* memory instructions run, to tell one STM's words apart */
 static const struct block *cur_block, *prev_block;
 static const struct mem_insn *cur_mem;
-static uint64_t thumb_insns, coproc_insns, mul_insns, translated;
+static uint64_t thumb_insns, coproc_insns, mul_insns, translated, executed_mul;
 
 static void wb_retire(struct timing *t, uint64_t now)
 {
@@ -298,6 +299,7 @@ static void block_exec(unsigned int vcpu, void *userdata)
                                ? prev_block->taken_extra : 0;
     for (unsigned v = 0; v < n_fills; v++) timing[v].clock += taken + b->static_cycles;
     executed += b->n_insns;
+    executed_mul += b->n_mul;
     cur_block = b;
     cur_mem = NULL;
     prev_block = b;
@@ -506,7 +508,9 @@ static void block_trans(qemu_plugin_id_t id, struct qemu_plugin_tb *tb)
             continue;
         }
         memcpy(&words[i], qemu_plugin_insn_data(insn), 4);
+        const uint64_t muls = mul_insns;
         ds[i] = decode(words[i]);
+        b->n_mul += (uint32_t)(mul_insns - muls);
     }
     if (thumb) thumb_insns += n;
     uint32_t offset = 0;
@@ -581,8 +585,10 @@ static void at_exit(qemu_plugin_id_t id, void *userdata)
                "(read misses fill, write misses buffered)\n",
             (unsigned long long)icache.accesses, (unsigned long long)icache.misses,
             (unsigned long long)dcache.accesses, (unsigned long long)dcache.misses);
-    fprintf(f, "translated: %llu multiplies (charged full length), %llu coprocessor, %llu Thumb\n",
+    fprintf(f, "translated: %llu multiplies, %llu coprocessor, %llu Thumb instructions\n",
             (unsigned long long)mul_insns, (unsigned long long)coproc_insns, (unsigned long long)thumb_insns);
+    fprintf(f, "multiplies run: %llu, each charged at full length (at most %d cycles more than the "
+               "shortest)\n", (unsigned long long)executed_mul, MUL_M - 1);
     for (unsigned v = 0; v < n_fills; v++)
         fprintf(f, "fill %llu: %llu cycles (%llu waiting for fills, %llu for the write buffer)\n",
                 (unsigned long long)fill_cost[v], (unsigned long long)timing[v].clock,

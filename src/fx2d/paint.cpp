@@ -329,8 +329,8 @@ namespace {
 // results paired into four words that one store-multiple writes. The frame is not in the data
 // cache (the core allocates lines on reads only), so every store waits in the write buffer for
 // memory: a halfword store per pixel made it an entry per pixel, which the bus drains far
-// slower than the core fills it (about two thirds of the pass's cycles were waiting); the four
-// words of a store-multiple are one entry. The look-ups are spaced so that no loaded value is
+// slower than the core fills it (at a 24-cycle line fill, about two thirds of the pass's cycles
+// were waiting); the four words of a store-multiple are one entry. The look-ups are spaced so that no loaded value is
 // used by the next instruction. Palette entries are 16-bit (the high half of each word is 0).
 void palette_map_row(uint16_t* destination, const uint8_t* source, const uint32_t* ramp) {
   static_assert(FRAME_WIDTH % 8 == 0);

@@ -278,17 +278,6 @@ static uint64_t line_fill(struct timing *t, uint64_t fill, uint64_t now)
     return t->bus_free - now;
 }
 
-/* A dirty line written out: an 8-word burst through the write buffer. */
-static void castout(uint32_t line)
-{
-    for (unsigned v = 0; v < n_fills; v++) {
-        struct timing *t = &timing[v];
-        const uint64_t stall = wb_push(t, fill_cost[v], t->clock, line << LINE_SHIFT, 8, 0);
-        t->clock += stall;
-        t->wb_stall += stall;
-    }
-}
-
 static void block_exec(unsigned int vcpu, void *userdata)
 {
     (void)vcpu;
@@ -349,11 +338,17 @@ static void mem_access(unsigned int vcpu, qemu_plugin_meminfo_t info, uint64_t v
     }
     if (resident) return;
     dcache.misses++;
+    /* The replaced line, if dirty, goes to the write buffer first; the fill waits for the bus. */
     const uint32_t dirty = cache_fill(&dcache, line);
-    if (dirty) castout(dirty - 1);
     for (unsigned v = 0; v < n_fills; v++) {
         struct timing *t = &timing[v];
-        const uint64_t now = t->clock - cur_block->static_cycles + m->offset;
+        uint64_t now = t->clock - cur_block->static_cycles + m->offset;
+        if (dirty) {
+            const uint64_t stall = wb_push(t, fill_cost[v], now, (dirty - 1) << LINE_SHIFT, 8, 0);
+            t->clock += stall;
+            t->wb_stall += stall;
+            now += stall;
+        }
         const uint64_t stall = line_fill(t, fill_cost[v], now);
         t->clock += stall;
         t->fill_stall += stall;

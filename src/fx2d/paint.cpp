@@ -36,9 +36,26 @@ constexpr int32_t ROW_WORDS = FRAME_WIDTH / WORD_BYTES;
 static_assert(FRAME_WIDTH % WORD_BYTES == 0);
 constexpr uint32_t LOW7 = 0x7F7F7F7Fu;
 
+// A rectangle in flight as this frame shows it: clipped to the frame, not empty.
+struct Projected {
+  int16_t left, right;
+  uint8_t top, bottom, grey;
+};
+
+// Cores without a vector unit paint the frame in bands of rows (see paint_rects).
+constexpr int32_t BAND_ROWS = 30;
+static_assert(FRAME_HEIGHT % BAND_ROWS == 0 && FRAME_HEIGHT <= 256);
+
 struct PaintState {
+#if defined(__SSE2__) || defined(__ARM_NEON)
   // The canvas plus this frame's flying rectangles; rebuilt at every call.
   alignas(WORD_BYTES) std::array<uint8_t, FRAME_PIXELS> work;
+#else
+  // One band of the canvas plus the flying rectangles, and this frame's rectangles in sight
+  // (at most two records a depth step).
+  alignas(WORD_BYTES) std::array<uint8_t, BAND_ROWS * FRAME_WIDTH> band;
+  std::array<Projected, 2 * fx3d::FLIGHT_VISIBLE_STEPS> in_sight;
+#endif
 };
 
 PaintState paint;
@@ -248,13 +265,11 @@ void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
 #endif
 
 
-// blend_rect after clipping: left..right and top..bottom inside the frame, not empty. It goes
-// down columns of words, so each column's mask is set up once, not once per row.
-void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                   uint8_t grey) {
+// A rectangle after clipping, columns left..right (inside the frame, not empty) of rows
+// (at least one) rows starting at row. It goes down columns of words, so each column's mask is
+// set up once, not once per row.
+void blend_band(CanvasWord* row, int32_t left, int32_t right, int32_t rows, uint8_t grey) {
   const uint32_t quarters = uint32_t(grey >> 2) * 0x01010101u;
-  const int32_t rows = bottom - top + 1;
-  CanvasWord* const row = reinterpret_cast<CanvasWord*>(canvas) + top * ROW_WORDS;
   int32_t first = left / WORD_BYTES;
   int32_t last = right / WORD_BYTES;
   const uint32_t head_mask = ~0u << (8 * (left % WORD_BYTES));
@@ -267,6 +282,12 @@ void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, in
   if (tail_mask != ~0u) blend_words_masked(row + last--, rows, tail_mask, quarters);
   for (; first + 3 <= last; first += 4) blend_word_quads(row + first, rows, quarters);
   for (; first <= last; ++first) blend_words(row + first, rows, quarters);
+}
+
+// blend_rect after clipping: left..right and top..bottom inside the frame, not empty.
+void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   uint8_t grey) {
+  blend_band(reinterpret_cast<CanvasWord*>(canvas) + top * ROW_WORDS, left, right, bottom - top + 1, grey);
 }
 
 #endif  // vector hosts
@@ -301,27 +322,99 @@ void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
   blend_clipped(canvas, left, top, right, bottom, grey);
 }
 
+namespace {
+
+#if defined(__arm__) && !defined(__thumb__)
+// One row on the ARM core, eight pixels a pass: two source words, eight look-ups, and the
+// results paired into four words that one store-multiple writes. The frame is not in the data
+// cache (the core allocates lines on reads only), so every store waits in the write buffer for
+// memory: a halfword store per pixel made it an entry per pixel, which the bus drains far
+// slower than the core fills it (at a 24-cycle line fill, about two thirds of the pass's cycles
+// were waiting); the four words of a store-multiple are one entry. The look-ups are spaced so that no loaded value is
+// used by the next instruction. Palette entries are 16-bit (the high half of each word is 0).
+void palette_map_row(uint16_t* destination, const uint8_t* source, const uint32_t* ramp) {
+  static_assert(FRAME_WIDTH % 8 == 0);
+  int32_t passes = FRAME_WIDTH / 8;
+  uint32_t a, t, p0, p1;
+  asm volatile(
+      "1:\n\t"
+      "ldr %[a], [%[src]], #4\n\t"
+      "and %[t], %[a], #0xff\n\t"
+      "ldr %[p0], [%[ramp], %[t], lsl #2]\n\t"
+      "and %[t], %[a], #0xff00\n\t"
+      "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t"
+      "and %[t], %[a], #0xff0000\n\t"
+      "orr r4, %[p0], %[p1], lsl #16\n\t"
+      "ldr %[p0], [%[ramp], %[t], lsr #14]\n\t"
+      "mov %[t], %[a], lsr #24\n\t"
+      "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t"
+      "ldr %[a], [%[src]], #4\n\t"
+      "orr r5, %[p0], %[p1], lsl #16\n\t"
+      "and %[t], %[a], #0xff\n\t"
+      "ldr %[p0], [%[ramp], %[t], lsl #2]\n\t"
+      "and %[t], %[a], #0xff00\n\t"
+      "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t"
+      "and %[t], %[a], #0xff0000\n\t"
+      "orr r6, %[p0], %[p1], lsl #16\n\t"
+      "ldr %[p0], [%[ramp], %[t], lsr #14]\n\t"
+      "mov %[t], %[a], lsr #24\n\t"
+      "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t"
+      "subs %[passes], %[passes], #1\n\t"
+      "orr r7, %[p0], %[p1], lsl #16\n\t"
+      "stmia %[dst]!, {r4, r5, r6, r7}\n\t"
+      "bne 1b"
+      : [src] "+r"(source), [dst] "+r"(destination), [passes] "+r"(passes), [a] "=&r"(a), [t] "=&r"(t),
+        [p0] "=&r"(p0), [p1] "=&r"(p1)
+      : [ramp] "r"(ramp)
+      : "r4", "r5", "r6", "r7", "cc", "memory");
+}
+#elif !(defined(__SSE2__) || defined(__ARM_NEON))
+// One row for the banded painting of other cores without a vector unit (the loop of
+// palette_map_frame).
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-vectorize")]]
+#endif
+void palette_map_row(uint16_t* destination, const uint8_t* source, const uint32_t* ramp) {
+  static_assert(FRAME_WIDTH % 16 == 0);
+  for (int32_t x = 0; x < FRAME_WIDTH; x += 16) {
+    for (int32_t k = 0; k < 16; ++k) destination[x + k] = uint16_t(ramp[source[x + k]]);
+  }
+}
+#endif
+
+// The palette of row y at this phase.
+const uint32_t* row_ramp(const fx3d::FlightTables& tables, int32_t phase, int32_t y) {
+  // Unsigned so that even a phase near the top of the range stays a valid index.
+  const uint32_t wave_index = (uint32_t(phase) + uint32_t(y)) & uint32_t(PALETTE_WAVE_MASK);
+  return tables.palette_ramps[tables.palette_wave[wave_index]].data();
+}
+
+}  // namespace
+
 // GCC's vectoriser would build each group of 16-bit results from single look-ups with lane
 // inserts, which costs more than the look-ups themselves (a third more instructions for the
 // frame); the plain loop, 16 pixels per pass, is about three instructions a pixel: a load, a
-// look-up, a store.
-#if defined(__GNUC__) && !defined(__clang__)
+// look-up, a store. Written out here rather than called a row, so that x86 pays no call a row.
+#if defined(__GNUC__) && !defined(__clang__) && !(defined(__arm__) && !defined(__thumb__))
 [[gnu::optimize("no-tree-vectorize")]]
 #endif
 void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase) {
   assert(source != nullptr);
   assert(phase >= 0);
+  assert(reinterpret_cast<uintptr_t>(source) % WORD_BYTES == 0 &&
+         reinterpret_cast<uintptr_t>(destination.data()) % WORD_BYTES == 0);
   const auto& tables = fx3d::flight_tables();
-  static_assert(FRAME_WIDTH % 16 == 0);
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
-    // Unsigned so that even a phase near the top of the range stays a valid index.
-    const uint32_t wave_index = (uint32_t(phase) + uint32_t(y)) & uint32_t(PALETTE_WAVE_MASK);
-    const uint32_t* ramp = tables.palette_ramps[tables.palette_wave[wave_index]].data();
+#if defined(__arm__) && !defined(__thumb__)
+    palette_map_row(destination.data() + y * FRAME_WIDTH, source + y * FRAME_WIDTH, row_ramp(tables, phase, y));
+#else
+    const uint32_t* ramp = row_ramp(tables, phase, y);
     const uint8_t* src = source + y * FRAME_WIDTH;
     uint16_t* dst = destination.data() + y * FRAME_WIDTH;
     for (int32_t x = 0; x < FRAME_WIDTH; x += 16) {
       for (int32_t k = 0; k < 16; ++k) dst[x + k] = uint16_t(ramp[src[x + k]]);
     }
+#endif
   }
 }
 
@@ -351,29 +444,63 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   // Should elapsed ever go back, what landed stays landed and is not flown again.
   progress.landed = std::max(progress.landed, first_in_flight);
 
+  // Each record in sight, clipped to the frame, in record order.
+  auto for_each_in_sight = [&](auto&& draw) {
+    for (int64_t i = progress.landed; i < end_in_sight; ++i) {
+      const PaintRect& r = rects[i];
+      if (r.x == NO_RECT) continue;
+      const int32_t s = int32_t(i / 2 - d + LAUNCH_STEP);
+      assert(s >= 1 && s < fx3d::FLIGHT_VISIBLE_STEPS);
+      const int32_t scale = tables.depth_scale[s];
+      const int32_t ox = tables.spiral_x[s];
+      const int32_t left = std::max(project_scaled(r.x + ox, scale, CENTRE_X), 0);
+      const int32_t right = std::min(project_scaled(r.x + r.w + ox, scale, CENTRE_X), FRAME_WIDTH - 1);
+      // More than half the rectangles in sight are still so large and so far off the spiral's
+      // axis that they miss the frame: the columns decide that before the rows are projected.
+      if (left > right) continue;
+      const int32_t oy = tables.spiral_y[s];
+      const int32_t top = std::max(project_scaled(r.y + oy, scale, CENTRE_Y), 0);
+      const int32_t bottom = std::min(project_scaled(r.y + r.h + oy, scale, CENTRE_Y), FRAME_HEIGHT - 1);
+      if (top > bottom) continue;
+      draw(left, top, right, bottom, uint8_t(r.colour));
+    }
+  };
+
+#if defined(__SSE2__) || defined(__ARM_NEON)
   uint8_t* work = paint.work.data();
   std::memcpy(work, canvas, paint.work.size());
-
-  for (int64_t i = progress.landed; i < end_in_sight; ++i) {
-    const PaintRect& r = rects[i];
-    if (r.x == NO_RECT) continue;
-    const int32_t s = int32_t(i / 2 - d + LAUNCH_STEP);
-    assert(s >= 1 && s < fx3d::FLIGHT_VISIBLE_STEPS);
-    const int32_t scale = tables.depth_scale[s];
-    const int32_t ox = tables.spiral_x[s];
-    const int32_t left = std::max(project_scaled(r.x + ox, scale, CENTRE_X), 0);
-    const int32_t right = std::min(project_scaled(r.x + r.w + ox, scale, CENTRE_X), FRAME_WIDTH - 1);
-    // More than half the rectangles in sight are still so large and so far off the spiral's
-    // axis that they miss the frame: the columns decide that before the rows are projected.
-    if (left > right) continue;
-    const int32_t oy = tables.spiral_y[s];
-    const int32_t top = std::max(project_scaled(r.y + oy, scale, CENTRE_Y), 0);
-    const int32_t bottom = std::min(project_scaled(r.y + r.h + oy, scale, CENTRE_Y), FRAME_HEIGHT - 1);
-    if (top > bottom) continue;
-    blend_clipped(work, left, top, right, bottom, uint8_t(r.colour));
-  }
-
+  for_each_in_sight([&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t grey) {
+    blend_clipped(work, left, top, right, bottom, grey);
+  });
   palette_map_frame(destination, work, phase);
+#else
+  // The core's 16 KB data cache holds a band of 30 rows (9.6 KB) but not the whole 75 KB canvas:
+  // copied whole, then blended one rectangle after another (a thousand in the busiest frames,
+  // overlapping), then read again through the palettes, the canvas went through the cache
+  // several times a frame. Band by band, the copy, every rectangle's rows in the band (in
+  // record order, so each byte sees the same blends in the same order) and the palette pass
+  // stay within the band's lines, and the canvas is read from memory once.
+  int32_t n_in_sight = 0;
+  for_each_in_sight([&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t grey) {
+    assert(std::size_t(n_in_sight) < paint.in_sight.size());
+    paint.in_sight[std::size_t(n_in_sight++)] = {int16_t(left), int16_t(right), uint8_t(top), uint8_t(bottom), grey};
+  });
+  uint8_t* band = paint.band.data();
+  for (int32_t y0 = 0; y0 < FRAME_HEIGHT; y0 += BAND_ROWS) {
+    const int32_t y1 = y0 + BAND_ROWS - 1;
+    std::memcpy(band, canvas + y0 * FRAME_WIDTH, paint.band.size());
+    for (int32_t k = 0; k < n_in_sight; ++k) {
+      const Projected& p = paint.in_sight[std::size_t(k)];
+      if (p.top > y1 || p.bottom < y0) continue;
+      const int32_t top = std::max<int32_t>(p.top, y0);
+      const int32_t bottom = std::min<int32_t>(p.bottom, y1);
+      blend_band(reinterpret_cast<CanvasWord*>(band) + (top - y0) * ROW_WORDS, p.left, p.right, bottom - top + 1,
+                 p.grey);
+    }
+    for (int32_t y = y0; y <= y1; ++y)
+      palette_map_row(destination.data() + y * FRAME_WIDTH, band + (y - y0) * FRAME_WIDTH, row_ramp(tables, phase, y));
+  }
+#endif
 }
 
 }  // namespace fx2d

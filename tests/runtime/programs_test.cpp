@@ -216,7 +216,11 @@ TEST_F(Programs, LongMeshIsCutAndTerminationEndsTheShow) {
 TEST_F(Programs, UnknownArgumentsAreNamedAndTheShowPlays) {
   const Outcome o = run(program("vorlakine"), {"--bogus", "-w", "x y"}, dir, headless, std::chrono::milliseconds(3000));
   EXPECT_EQ(0, o.status) << o.err;
-  EXPECT_EQ("vorlakine: ignoring unknown arguments '--bogus' 'x y' (see --help)\n", o.err);
+  // The SDL of a cross build may add lines of its own: ours is there, once, whole.
+  const std::string line = "vorlakine: ignoring unknown arguments '--bogus' 'x y' (see --help)\n";
+  const std::size_t at = o.err.find(line);
+  EXPECT_TRUE(at == 0 || (at != std::string::npos && o.err[at - 1] == '\n')) << o.err;
+  EXPECT_EQ(std::string::npos, o.err.find("ignoring", at + 1)) << o.err;
 }
 
 // Help that cannot be written (a full device as standard output) is an error, said on

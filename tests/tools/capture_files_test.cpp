@@ -210,7 +210,9 @@ TEST_F(CaptureFiles, AFullDiskLeavesNothingAndSaysSoOnce) {
     ASSERT_NE(std::string::npos, at) << o.err;
     EXPECT_EQ(1, count_lines(o.err.substr(at))) << o.err;
     EXPECT_EQ(std::string::npos, o.err.find("\n\n")) << o.err;
-    if (c.args.front() == "-q" && !c.needs_ffmpeg) EXPECT_EQ(0u, at) << o.err;  // ffmpeg may say why first
+    if (c.args.front() == "-q" && !c.needs_ffmpeg) {
+      EXPECT_EQ(0u, at) << o.err;  // (ffmpeg may say why before us)
+    }
     EXPECT_TRUE(fs::is_empty(disk));
   }
 }

@@ -156,7 +156,10 @@ TEST(Capture, ImpossibleRequestsAreRefusedBeforeAnyOutputIsTouched) {
       {data + " -o " + (out / "x.avi").string(), 2, "cannot tell what to write from the name"},
       {data + " -o " + (out / "folder.mp4").string(), 2, "is a folder, not a video file name"},
       {" -q --data " + bad_data.string() + " -o " + frames, 1, "gun.bare: is a folder, not a file"},
-      {data + " --fps 2 --start 1070 --end 1080 -o " + frames, 1, "no frame of the show shows a position from 1070 to 1080"},
+      {data + " --fps 2 --start 1070 --end 1080 -o " + frames, 2, "no song position lies from 1070 to 1080"},
+      // Row 1010 lasts 0.12 s: no frame of 0.5 s shows it. Found only by playing; the
+      // folder, there before, stays as it was.
+      {data + " --fps 2 --start 1010 --end 1010 -o " + frames, 1, "no frame of the show shows a position from 1010 to 1010"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -290,8 +293,10 @@ TEST(Capture, ARowsFirstSoundAndTheFirstFrameShowingItAreWithinOneFrame) {
       const auto shown = std::find_if(r.frames.begin(), r.frames.end(),
                                       [&](const Recording::Frame& f) { return f.position >= click_positions[k]; });
       ASSERT_NE(r.frames.end(), shown);
+      // Within a frame, and the 5.8 ms of one 256-frame mixing run: a row's position is
+      // stamped per run, on the millisecond clock.
       const double frame_ms = double(shown->index) * 1000.0 / fps;
-      EXPECT_LE(std::abs(frame_ms - onsets_ms[k]), 1000.0 / fps)
+      EXPECT_LE(std::abs(frame_ms - onsets_ms[k]), 1000.0 / fps + 256 * 1000.0 / 44100)
           << "frame " << frame_ms << " ms, sound " << onsets_ms[k] << " ms";
     }
   }

@@ -220,7 +220,7 @@ TEST_F(Programs, UnknownArgumentsAreNamedAndTheShowPlays) {
   const std::string line = "vorlakine: ignoring unknown arguments '--bogus' 'x y' (see --help)\n";
   const std::size_t at = o.err.find(line);
   EXPECT_TRUE(at == 0 || (at != std::string::npos && o.err[at - 1] == '\n')) << o.err;
-  EXPECT_EQ(std::string::npos, o.err.find("ignoring", at + 1)) << o.err;
+  EXPECT_EQ(std::string::npos, o.err.find("ignoring", at + line.size())) << o.err;  // once
 }
 
 // Help that cannot be written (a full device as standard output) is an error, said on

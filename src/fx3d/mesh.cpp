@@ -53,12 +53,19 @@ const int32_t* loaded_words() { return reinterpret_cast<const int32_t*>(state.da
 
 // Checks the converted image against the limits the renderer is built for; on refusal
 // leaves the reason in state.error.
-bool check_loaded_mesh() {
+bool check_loaded_mesh(size_t file_bytes) {
   const int32_t* w = loaded_words();
   const int32_t nv = w[0];
   if (nv < 1 || nv > MESH_MAX_FILE_VERTICES) {
     std::snprintf(state.error.data(), state.error.size(), "mesh vertex count %d is outside 1..%d%s",
                   nv, MESH_MAX_FILE_VERTICES, nv == 0 ? " (no object to draw)" : "");
+    return false;
+  }
+  // A file cut short would draw some other object, its missing words read as zero.
+  const size_t count_end = (2 + 3 * size_t(nv)) * 4;
+  if (file_bytes < count_end) {
+    std::snprintf(state.error.data(), state.error.size(),
+                  "mesh file has %zu bytes; its %d vertices and face count need %zu", file_bytes, nv, count_end);
     return false;
   }
   for (int32_t i = 0; i < 3 * nv; ++i) {
@@ -79,6 +86,11 @@ bool check_loaded_mesh() {
   }
   if (nf == 0) {
     std::snprintf(state.error.data(), state.error.size(), "mesh has %d vertices but no faces (no object to draw)", nv);
+    return false;
+  }
+  if (file_bytes < size_t(words) * 4) {
+    std::snprintf(state.error.data(), state.error.size(), "mesh file has %zu bytes; its %d vertices and %d faces need %zu",
+                  file_bytes, nv, nf, size_t(words) * 4);
     return false;
   }
   for (int32_t i = 0; i < 3 * nf; ++i) {
@@ -195,7 +207,7 @@ bool mesh_load(const uint8_t* file_bytes, size_t size) {
   if constexpr (std::endian::native == std::endian::little) {
     swap_words32(state.data.data(), int32_t{MESH_DATA_WORDS});
   }
-  if (!check_loaded_mesh()) {
+  if (!check_loaded_mesh(size)) {
     state.data.fill(0);  // a refused image must not be drawn by accident
     return false;
   }

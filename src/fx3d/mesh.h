@@ -32,12 +32,12 @@ inline constexpr int32_t MESH_TARGET_HEIGHT = 240;
 void swap_words32(uint32_t* words, int32_t count);
 
 // Start-up's mesh step on the file's bytes: copies at most 10000 of them into mesh_data (the
-// rest zero), converts all 2500 words from big-endian, then checks the image. A file shorter
-// than its counts imply is accepted (missing words read as zero). Refused, with mesh_error()
-// telling why and mesh_data left all zero: a vertex count outside 1..832, a face count of 0
-// (a missing one reads as 0), below 0 or one whose faces do not fit in 2500 words, a face
-// index outside 0..NV-1, a coordinate of 8 model units (524288) or more in magnitude. An
-// image with nothing to draw is refused: the show would cut no object out of its picture.
+// rest zero), converts all 2500 words from big-endian, then checks the image. Refused, with
+// mesh_error() telling why and mesh_data left all zero: a vertex count outside 1..832, a
+// file shorter than its counts need (naming how many bytes it has and needs), a face count
+// of 0, below 0 or one whose faces do not fit in 2500 words, a face index outside 0..NV-1, a
+// coordinate of 8 model units (524288) or more in magnitude. An image with nothing to draw
+// is refused: the show would cut no object out of its picture.
 bool mesh_load(const uint8_t* file_bytes, size_t size);
 
 // The bytes of a mesh file holding these words: each 32-bit word big-endian, as the file

@@ -47,8 +47,13 @@ void report_row_start(const Music& music) {
   const PtPlayer& p = music.player;
   const RowClock& c = music.clock;
   if (c.observer == nullptr || !p.row_started) return;
-  const RowStart start{p.started_order, p.started_row, music.module.order_table[std::size_t(p.started_order)],
-                       c.frames_mixed, p.speed, p.tempo, p.order_advanced};
+  RowStart start{p.started_order, p.started_row, music.module.order_table[std::size_t(p.started_order)],
+                 c.frames_mixed, p.speed, p.tempo, p.order_advanced, p.break_row, {}, {}};
+  for (std::size_t i = 0; i < p.chan.size(); ++i) {
+    // Rows are 0..63 and counts 0..15: a byte holds either.
+    start.loop_row[i] = uint8_t(p.chan[i].loop_row);
+    start.loop_count[i] = uint8_t(p.chan[i].loop_count);
+  }
   c.observer(start, c.observer_context);
 }
 

@@ -36,6 +36,11 @@ struct RowStart {
   int32_t speed;  // in force once the row's first tick ran
   int32_t tempo;
   bool order_advanced;  // reached by leaving a pattern (end, break, jump), not by a loop
+  // Beside order and row, all that decides which rows come next: the pending pattern-break
+  // row and each channel's pattern-loop start row and count left (E6x).
+  int32_t break_row;
+  std::array<uint8_t, PT_MAX_CHANNELS> loop_row;
+  std::array<uint8_t, PT_MAX_CHANNELS> loop_count;
 };
 using RowObserver = void (*)(const RowStart& start, void* context);
 

@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/clock.h"
@@ -37,8 +39,15 @@ int main(int argc, char** argv) {
 
   if (wants_help(argc, argv)) {
     std::fputs(help_text(argc > 0 ? argv[0] : nullptr).c_str(), stdout);
+    // Help that never arrived (a full disk, a closed output) is a failure like any other.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "vorlakine: cannot write the help to standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
     return 0;
   }
+  if (const std::string unknown = unknown_arguments(argc, argv); !unknown.empty())
+    std::fprintf(stderr, "vorlakine: ignoring unknown arguments %s (see --help)\n", unknown.c_str());
 
   timeline_init(show, show_data, fx2d::paint_rect_table);
 

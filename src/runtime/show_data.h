@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/frame.h"
 #include "common/picture.h"
@@ -58,6 +59,10 @@ std::string file_failure_reason(int errno_value);
 // what the show reads of them, converted), the mesh, the halftone and flight tables, the
 // module. Stops at the first failure. `data_dir` is the folder holding the files ("data").
 LoadResult load_show_data(ShowData& data, const std::string& data_dir);
+
+// Every file load_show_data reads from `data_dir`, named as it opens them: for tools that
+// must never write over one.
+std::vector<std::string> show_data_paths(const std::string& data_dir);
 
 // The work buffers as the show starts them, once the assets are in and before the first
 // frame: the white noise in the two work frames the spark and branch scenes start from, and

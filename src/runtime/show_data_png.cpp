@@ -3,6 +3,7 @@
 #include "runtime/show_data.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -28,11 +29,32 @@ LoadResult failure(LoadStatus status, const std::string& data_dir, const char* n
 }
 
 // The reader's reason, except for a file that is not there at all: that is most often the
-// program started outside the folder that holds data/, and the user should be told so.
+// program started outside the folder that holds data/, and the user should be told so. A
+// link that is there but leads nowhere is said to be one.
 std::string show_file_reason(const std::string& path, std::string reader_reason) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return file_failure_reason(ENOENT);
-  return reader_reason;
+  if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return reader_reason;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(n > 0 ? std::size_t(n) : 0);
+    return "is a symbolic link to " + target + ", which does not exist";
+  }
+  return file_failure_reason(ENOENT);
+}
+
+// What a picture has that the show cannot take, said after the shape error.
+std::string picture_shape_detail(const common::Picture& picture) {
+  if (picture.format != common::FORMAT_RGBA) {
+    switch (picture.format) {
+      case common::FORMAT_PALETTE: return " (it has a palette)";
+      case common::FORMAT_GREY: return " (it is grey)";
+      case common::FORMAT_RGB: return " (it is RGB, without alpha)";
+      default: return "";
+    }
+  }
+  if (picture.bit_depth != 8) return " (it has " + std::to_string(picture.bit_depth) + ")";
+  return " (it is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + ")";
 }
 
 }  // namespace
@@ -53,9 +75,7 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
       return failure(LoadStatus::picture_failed, data_dir, file.name, show_file_reason(path, fx2d::picture_error()));
     }
     if (const char* shape_error = fx2d::picture_shape_error(i, picture)) {
-      return failure(LoadStatus::picture_failed, data_dir, file.name,
-                     std::string(shape_error) + " (it is " + std::to_string(picture.width) + " x " +
-                         std::to_string(picture.height) + ")");
+      return failure(LoadStatus::picture_failed, data_dir, file.name, shape_error + picture_shape_detail(picture));
     }
     fx2d::convert_picture(picture, file.mode);
   }
@@ -89,6 +109,14 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
                    std::string("not a module the player can play: ") + refused);
   }
   return {};
+}
+
+std::vector<std::string> show_data_paths(const std::string& data_dir) {
+  std::vector<std::string> paths;
+  for (const fx2d::PictureFile& file : fx2d::picture_files) paths.push_back(data_dir + "/" + file.name);
+  paths.push_back(data_dir + "/" + MESH_FILE);
+  paths.push_back(data_dir + "/" + MODULE_FILE);
+  return paths;
 }
 
 void prepare_work_buffers(ShowData& data) {

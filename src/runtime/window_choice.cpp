@@ -19,6 +19,17 @@ bool wants_help(int argc, const char* const* argv) {
   return false;
 }
 
+std::string unknown_arguments(int argc, const char* const* argv) {
+  std::string unknown;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i] || std::strcmp(argv[i], "-w") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+        std::strcmp(argv[i], "--help") == 0)
+      continue;
+    unknown += (unknown.empty() ? "'" : " '") + std::string(argv[i]) + "'";
+  }
+  return unknown;
+}
+
 std::string help_text(const char* program_name) {
   const std::string name = program_name && *program_name ? program_name : "vorlakine";
   return "Usage: " + name + " [-w]\n"

@@ -14,6 +14,12 @@ bool wants_window(int argc, const char* const* argv);
 // Whether any argument after the program name is exactly "--help" or "-h".
 bool wants_help(int argc, const char* const* argv);
 
+// The arguments after the program name that the programs do not take (anything but "-w",
+// "-h" and "--help"), each in single quotes, separated by spaces; "" when there are none.
+// The programs name them on standard error and play on: the handheld's launcher may pass
+// its own.
+std::string unknown_arguments(int argc, const char* const* argv);
+
 // What the programs take and do, for --help.
 std::string help_text(const char* program_name);
 

@@ -119,24 +119,42 @@ TEST(MeshLoad, UsesOnlyTheFirst10000BytesOfALongFile) {
   EXPECT_EQ(0x11223344, fx3d::mesh_data()[2499]);
 }
 
-TEST(MeshLoad, AcceptsShortFilesWithTheRestZero) {
+// A file cut short would draw another object than the one meant (its missing words read as
+// zero): refused, naming the bytes it has and the bytes its counts need.
+TEST(MeshLoad, RefusesFilesShorterThanTheirCounts) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    int32_t nf;  // as read from the zero-filled image
+    const char* reason;
   };
   const std::vector<uint8_t> full = fx3d::mesh_file_bytes(mesh_words({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{0, 1, 2}, {2, 1, 0}}));
+  ASSERT_EQ(68u, full.size());  // 17 words
+  // The object of the show as once found cut: 516 faces, the file holding only 24 of them.
+  std::vector<Face> faces(516, Face{0, 1, 2});
+  const std::vector<uint8_t> object = fx3d::mesh_file_bytes(mesh_words({{0, 0, 0}, {65536, 0, 0}, {0, 65536, 0}}, faces));
+  const std::size_t with_24_faces = (2 + 9 + 3 * 24) * 4;
   const std::vector<Case> cases = {
-      {"second face missing", {full.begin(), full.end() - 12}, 2},
-      {"cut inside a word", {full.begin(), full.end() - 3}, 2},
-      {"last index missing", {full.begin(), full.end() - 4}, 2},
+      {"count only", {full.begin(), full.begin() + 4}, "mesh file has 4 bytes; its 3 vertices and face count need 44"},
+      {"cut inside a vertex", {full.begin(), full.begin() + 22}, "mesh file has 22 bytes; its 3 vertices and face count need 44"},
+      {"face count missing", {full.begin(), full.begin() + 40}, "mesh file has 40 bytes; its 3 vertices and face count need 44"},
+      {"second face missing", {full.begin(), full.end() - 12}, "mesh file has 56 bytes; its 3 vertices and 2 faces need 68"},
+      {"cut inside a word", {full.begin(), full.end() - 3}, "mesh file has 65 bytes; its 3 vertices and 2 faces need 68"},
+      {"last index missing", {full.begin(), full.end() - 4}, "mesh file has 64 bytes; its 3 vertices and 2 faces need 68"},
+      {"24 of 516 faces", {object.begin(), object.begin() + std::ptrdiff_t(with_24_faces)},
+       "mesh file has 332 bytes; its 3 vertices and 516 faces need 6236"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(fx3d::mesh_load(c.bytes.data(), c.bytes.size())) << fx3d::mesh_error();
-    EXPECT_EQ(3, fx3d::mesh_data()[0]);
-    EXPECT_EQ(c.nf, fx3d::mesh_data()[10]);
+    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size())) << fx3d::mesh_error();
+    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size()));
+    EXPECT_STREQ(c.reason, fx3d::mesh_error());
+    EXPECT_EQ(0, fx3d::mesh_data()[0]);
   }
+  // One byte more than the counts need is taken (and ignored).
+  std::vector<uint8_t> longer = full;
+  longer.push_back(0xEE);
+  EXPECT_TRUE(fx3d::mesh_load(longer.data(), longer.size())) << fx3d::mesh_error();
+  EXPECT_TRUE(fx3d::mesh_load(object.data(), object.size())) << fx3d::mesh_error();
 }
 
 // A file with nothing to draw (no vertex, or vertices but no face) would leave the object
@@ -153,9 +171,6 @@ TEST(MeshLoad, RefusesFilesWithNothingToDraw) {
       {"one byte", {0x00}, "mesh vertex count 0 is outside 1..832 (no object to draw)"},
       {"all zero", std::vector<uint8_t>(10000, 0), "mesh vertex count 0 is outside 1..832 (no object to draw)"},
       {"no vertex and no face", fx3d::mesh_file_bytes({0, 0}), "mesh vertex count 0 is outside 1..832 (no object to draw)"},
-      {"count only", {full.begin(), full.begin() + 4}, "mesh has 3 vertices but no faces (no object to draw)"},
-      {"cut inside a vertex", {full.begin(), full.begin() + 22}, "mesh has 3 vertices but no faces (no object to draw)"},
-      {"face count missing", {full.begin(), full.begin() + 40}, "mesh has 3 vertices but no faces (no object to draw)"},
       {"face count 0", fx3d::mesh_file_bytes(mesh_words({{1, 2, 3}}, {})), "mesh has 1 vertices but no faces (no object to draw)"},
   };
   for (const auto& c : cases) {

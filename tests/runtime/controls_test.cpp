@@ -51,6 +51,23 @@ TEST(WindowChoice, HelpIsExactlyDashHOrDashDashHelpAfterTheProgramName) {
   }
 }
 
+TEST(WindowChoice, UnknownArgumentsAreNamedInOrder) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {{"vorlakine"}, ""},
+      {{"vorlakine", "-w", "--help", "-h"}, ""},
+      {{"vorlakine", "--bogus"}, "'--bogus'"},
+      {{"vorlakine", "-w", "x y", "-W", ""}, "'x y' '-W' ''"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unknown);
+    EXPECT_EQ(c.unknown, unknown_arguments(int(c.argv.size()), c.argv.data()));
+  }
+}
+
 TEST(WindowChoice, LargestWholeScaleUpToTheAskedOneThatFitsTheScreen) {
   struct Case {
     int screen_w, screen_h;
@@ -69,6 +86,9 @@ TEST(WindowChoice, LargestWholeScaleUpToTheAskedOneThatFitsTheScreen) {
       {640, 480, true, 3, 1},     // never below 1, even when nothing fits
       {0, 0, true, 3, 3},         // size unknown: as asked
       {1920, 1080, false, 0, 1},
+      // The exact edge: 960 x 720 with the 16 x 64 frame fills 976 x 784; one pixel less either way does not fit.
+      {976, 784, false, 3, 3}, {975, 784, false, 3, 2}, {976, 783, false, 3, 2},
+      {1296, 1024, true, 2, 2}, {1295, 1024, true, 2, 1}, {1296, 1023, true, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) + (c.screen_640 ? " 640" : " 320") +

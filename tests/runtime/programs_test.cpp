@@ -211,6 +211,34 @@ TEST_F(Programs, LongMeshIsCutAndTerminationEndsTheShow) {
   EXPECT_EQ("", o.out);
 }
 
+// The handheld's launcher may pass arguments of its own: the show names what it ignores on
+// standard error, one line, and plays as ever.
+TEST_F(Programs, UnknownArgumentsAreNamedAndTheShowPlays) {
+  const Outcome o = run(program("vorlakine"), {"--bogus", "-w", "x y"}, dir, headless, std::chrono::milliseconds(3000));
+  EXPECT_EQ(0, o.status) << o.err;
+  // The SDL of a cross build may add lines of its own: ours is there, once, whole.
+  const std::string line = "vorlakine: ignoring unknown arguments '--bogus' 'x y' (see --help)\n";
+  const std::size_t at = o.err.find(line);
+  EXPECT_TRUE(at == 0 || (at != std::string::npos && o.err[at - 1] == '\n')) << o.err;
+  EXPECT_EQ(std::string::npos, o.err.find("ignoring", at + line.size())) << o.err;  // once
+}
+
+// Help that cannot be written (a full device as standard output) is an error, said on
+// standard error.
+TEST_F(Programs, HelpOnAFullOutputIsAnError) {
+  fs::create_symlink("/dev/full", dir / "stdout-full.txt");
+  for (const char* name : {"vorlakine", "vorlakine-640"}) {
+    SCOPED_TRACE(name);
+    const Running r = start(program(name), {"--help"}, dir, no_devices, "-full");
+    ASSERT_GT(r.pid, 0);
+    int status = 0;
+    ASSERT_EQ(r.pid, waitpid(r.pid, &status, 0));  // not finish(): reading /dev/full never ends
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_EQ("vorlakine: cannot write the help to standard output: No space left on device\n", read_all(r.err_file));
+  }
+}
+
 TEST_F(Programs, ShowPlaysToItsEndByItselfWithOrWithoutASoundDevice) {
   // The whole song, about 107 s, twice at once: through the dummy sound device, and with no
   // device at all, where the music runs on the timer in silence. Nothing asks either to

@@ -21,13 +21,14 @@ ShowData show_data;
 
 TEST(ShowData, WhatStandsInADataFilesPlaceIsRefusedWithTheReason) {
   if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
-  enum Kind { fifo, folder, dev_zero, size };
+  enum Kind { fifo, folder, dev_zero, size, suite, dangling, cut };
   struct Case {
     const char* file;
     Kind kind;
     std::uintmax_t bytes;  // for size
     LoadStatus status;
     const char* reason;
+    const char* suite_file = nullptr;  // for suite: a picture of the shared PNG suite
   };
   const Case cases[] = {
       {"gun.bare", fifo, 0, LoadStatus::mesh_missing, "is a pipe, not a file"},
@@ -41,6 +42,15 @@ TEST(ShowData, WhatStandsInADataFilesPlaceIsRefusedWithTheReason) {
       {"stara.png", dev_zero, 0, LoadStatus::picture_failed, "is a device, not a file"},
       {"stara.png", folder, 0, LoadStatus::picture_failed, "is a folder, not a file"},
       {"stara.png", size, 0, LoadStatus::picture_failed, "not a PNG file"},
+      // What is wrong is said, with the detail that belongs to it.
+      {"stara.png", suite, 0, LoadStatus::picture_failed, "not RGBA (it is RGB, without alpha)", "basn2c08.png"},
+      {"stara.png", suite, 0, LoadStatus::picture_failed, "not RGBA (it has a palette)", "basn3p08.png"},
+      {"stara.png", suite, 0, LoadStatus::picture_failed, "not 320 x 240 (it is 32 x 32)", "basn6a08.png"},
+      // A link that leads nowhere is no sign of the program started in the wrong folder.
+      {"stara.png", dangling, 0, LoadStatus::picture_failed, "is a symbolic link to nowhere.png, which does not exist"},
+      {"gun.bare", dangling, 0, LoadStatus::mesh_missing, "is a symbolic link to nowhere.png, which does not exist"},
+      {"gun.bare", cut, 100, LoadStatus::mesh_refused, "mesh file has 100 bytes; its 270 vertices and face count need 3248"},
+      {"gun.bare", cut, 3548, LoadStatus::mesh_refused, "mesh file has 3548 bytes; its 270 vertices and 516 faces need 9440"},
   };
   const fs::path dir = fs::temp_directory_path() / ("vorlakine-show-data-" + std::to_string(getpid()));
   for (const Case& c : cases) {
@@ -55,6 +65,12 @@ TEST(ShowData, WhatStandsInADataFilesPlaceIsRefusedWithTheReason) {
       case folder: fs::create_directories(target); break;
       case dev_zero: fs::create_symlink("/dev/zero", target); break;
       case size: std::ofstream(target, std::ios::binary).close(); fs::resize_file(target, c.bytes); break;
+      case suite: fs::copy_file(fs::path(VK_SHARED_DIR) / "pngsuite" / c.suite_file, target); break;
+      case dangling: fs::create_symlink("nowhere.png", target); break;
+      case cut:
+        fs::copy_file(fs::path(VK_DATA_DIR) / c.file, target);
+        fs::resize_file(target, c.bytes);
+        break;
     }
     const LoadResult r = load_show_data(show_data, dir.string());
     EXPECT_EQ(int(c.status), int(r.status));

@@ -221,6 +221,21 @@ TEST_F(ShowScenes, BeatFlagAlternatesWhileRowZeroIsHeld) {
   EXPECT_EQ(2001, show.scene.branch_time);  // the spark scene keeps the branch timer fresh
 }
 
+// The branches grow when more than 25 ms have passed since they last grew: frames exactly
+// 25 ms apart grow them every other frame, never on each.
+TEST_F(ShowScenes, BranchesGrowOnlyAfterMoreThanTheirPeriod) {
+  draw_scene(show, test_frame(), inputs_at(1200, 1000));  // more than 25 ms since the start: grows
+  ASSERT_EQ(1000, show.scene.branch_time);
+  std::vector<int32_t> grown_at;
+  for (int32_t t = 1025; t <= 1150; t += 25) {
+    draw_scene(show, test_frame(), inputs_at(1201, t));
+    grown_at.push_back(show.scene.branch_time);
+  }
+  EXPECT_EQ((std::vector<int32_t>{1000, 1050, 1050, 1100, 1100, 1150}), grown_at);
+  draw_scene(show, test_frame(), inputs_at(1202, 1176));  // 26 ms
+  EXPECT_EQ(1176, show.scene.branch_time);
+}
+
 TEST_F(ShowScenes, GreetingsStayOnceShown) {
   common::Picture& greetz = data().pictures[PIC_GREETZ];
   for (int i = 0; i < 320 * 240; ++i) pixels16(greetz)[i] = uint16_t(0xFFFF);  // all opaque

@@ -156,7 +156,10 @@ TEST(Capture, ImpossibleRequestsAreRefusedBeforeAnyOutputIsTouched) {
       {data + " -o " + (out / "x.avi").string(), 2, "cannot tell what to write from the name"},
       {data + " -o " + (out / "folder.mp4").string(), 2, "is a folder, not a video file name"},
       {" -q --data " + bad_data.string() + " -o " + frames, 1, "gun.bare: is a folder, not a file"},
-      {data + " --fps 2 --start 1070 --end 1080 -o " + frames, 1, "no frame of the show shows a position from 1070 to 1080"},
+      {data + " --fps 2 --start 1070 --end 1080 -o " + frames, 2, "no song position lies from 1070 to 1080"},
+      // Row 1010 lasts 0.12 s: no frame of 0.5 s shows it. Found only by playing; the
+      // folder, there before, stays as it was.
+      {data + " --fps 2 --start 1010 --end 1010 -o " + frames, 1, "no frame of the show shows a position from 1010 to 1010"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -202,9 +205,15 @@ TEST(Capture, ASongThatStopsMakingProgressEndsTheCaptureWithTheReason) {
   one_order.song({0});
   music_test::ModuleBuilder held;
   held.song({0, 1}).cell(1, 3, 0, 0, music_test::NO_NOTE, 0xF, 0x00);
+  // Rows 1 and 2 loop back to row 0 on one channel, sharing its count: it never runs out.
+  music_test::ModuleBuilder endless_loop;
+  endless_loop.song({0, 1})
+      .cell(0, 1, 0, 0, music_test::NO_NOTE, 0xE, 0x61)
+      .cell(0, 2, 0, 0, music_test::NO_NOTE, 0xE, 0x61);
   const Case cases[] = {
       {"one order", one_order.build(), "order 0 row 0 returns to a row already played", 63, 64 * 0.12},
       {"held row", held.build(), "order 1 row 3 stops the tick counter", 103, 67 * 0.12},
+      {"endless pattern loop", endless_loop.build(), "order 0 row 0 returns to a row already played", 2, 5 * 0.12},
       {"refused module", std::vector<uint8_t>(10, 0), "kestrova_4.mod: not a module the player can play", -1, 0},
   };
   for (const Case& c : cases) {
@@ -245,33 +254,51 @@ TEST(Capture, ARowsFirstSoundAndTheFirstFrameShowingItAreWithinOneFrame) {
   for (int32_t p : click_positions) b.cell(p / 100, p % 100, 0, 1, 36);
   const fs::path dir = data_with_module(b.build(), "sync");
 
-  constexpr int fps = 50;
-  capture::Options o;
-  o.data_dir = dir.string();
-  o.fps = fps;
-  o.end_position = 300;
-  o.progress = false;
-  Recording r;
-  const capture::Result result = capture::run_capture(o, r);
-  ASSERT_TRUE(result.ok) << result.error;
-  ASSERT_EQ(r.written() * (44100 / fps), int64_t(r.sound.size() / 2));
+  // 50 fps: 20 ms frames. 60 fps: frame times that are no whole number of milliseconds
+  // (16.67 ms), which the virtual clock must not round frame by frame. 48 fps: 918.75 sound
+  // frames a frame, so the sound of a frame is 918 or 919 frames long.
+  for (const int fps : {50, 60, 48}) {
+    SCOPED_TRACE(fps);
+    capture::Options o;
+    o.data_dir = dir.string();
+    o.fps = fps;
+    o.end_position = 300;
+    o.progress = false;
+    Recording r;
+    const capture::Result result = capture::run_capture(o, r);
+    ASSERT_TRUE(result.ok) << result.error;
+    // The sound is exactly as long as the frames: frame n covers sound frames
+    // floor(n * 44100 / fps) up to floor((n + 1) * 44100 / fps).
+    ASSERT_EQ(r.written() * 44100 / fps, int64_t(r.sound.size() / 2));
+    // The last frame written is the last one showing a position up to --end: the frame
+    // after it (rendered, not written) shows a later one.
+    ASSERT_GE(r.frames.size(), 2u);
+    EXPECT_EQ(-1, r.frames.back().index);
+    EXPECT_GT(r.frames.back().position, 300);
+    const Recording::Frame& last = r.frames[r.frames.size() - 2];
+    EXPECT_EQ(r.written() - 1, last.index);
+    EXPECT_LE(last.position, 300);
 
-  // Click onsets: the first sounding frame after at least 0.1 s of silence.
-  std::vector<double> onsets_ms;
-  int64_t last_sound = -100000;
-  for (std::size_t i = 0; i < r.sound.size() / 2; ++i) {
-    if (r.sound[2 * i] == 0 && r.sound[2 * i + 1] == 0) continue;
-    if (int64_t(i) - last_sound > 4410) onsets_ms.push_back(double(i) * 1000.0 / 44100.0);
-    last_sound = int64_t(i);
-  }
-  ASSERT_EQ(click_positions.size(), onsets_ms.size());
-  for (std::size_t k = 0; k < click_positions.size(); ++k) {
-    SCOPED_TRACE(click_positions[k]);
-    const auto shown = std::find_if(r.frames.begin(), r.frames.end(),
-                                    [&](const Recording::Frame& f) { return f.position >= click_positions[k]; });
-    ASSERT_NE(r.frames.end(), shown);
-    const double frame_ms = double(shown->index) * 1000.0 / fps;
-    EXPECT_LE(std::abs(frame_ms - onsets_ms[k]), 1000.0 / fps) << "frame " << frame_ms << " ms, sound " << onsets_ms[k] << " ms";
+    // Click onsets: the first sounding frame after at least 0.1 s of silence.
+    std::vector<double> onsets_ms;
+    int64_t last_sound = -100000;
+    for (std::size_t i = 0; i < r.sound.size() / 2; ++i) {
+      if (r.sound[2 * i] == 0 && r.sound[2 * i + 1] == 0) continue;
+      if (int64_t(i) - last_sound > 4410) onsets_ms.push_back(double(i) * 1000.0 / 44100.0);
+      last_sound = int64_t(i);
+    }
+    ASSERT_EQ(click_positions.size(), onsets_ms.size());
+    for (std::size_t k = 0; k < click_positions.size(); ++k) {
+      SCOPED_TRACE(click_positions[k]);
+      const auto shown = std::find_if(r.frames.begin(), r.frames.end(),
+                                      [&](const Recording::Frame& f) { return f.position >= click_positions[k]; });
+      ASSERT_NE(r.frames.end(), shown);
+      // Within a frame, and the 5.8 ms of one 256-frame mixing run: a row's position is
+      // stamped per run, on the millisecond clock.
+      const double frame_ms = double(shown->index) * 1000.0 / fps;
+      EXPECT_LE(std::abs(frame_ms - onsets_ms[k]), 1000.0 / fps + 256 * 1000.0 / 44100)
+          << "frame " << frame_ms << " ms, sound " << onsets_ms[k] << " ms";
+    }
   }
   fs::remove_all(dir);
 }

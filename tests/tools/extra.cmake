@@ -14,7 +14,7 @@ endif()
 add_executable(soundtrack_render ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_render_main.cpp
                                  ${CMAKE_CURRENT_SOURCE_DIR}/tools/soundtrack_wide_support.cpp)
 target_include_directories(soundtrack_render PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
-target_link_libraries(soundtrack_render PRIVATE vk_music)
+target_link_libraries(soundtrack_render PRIVATE vk_music vk_tool_files)
 
 # The mesh and painting generators' pure code, registered by their tool folders
 # (VK_TOOL_LIBRARIES), and the generated painting table as the programs get it.

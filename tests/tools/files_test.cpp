@@ -2,14 +2,19 @@
 // samples byte for byte, PNG pixels back as they went in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/png_codec.h"
@@ -69,7 +74,12 @@ TEST_F(ToolFiles, AWavAppearsWholeUnderItsNameOnlyWhenFinished) {
   ASSERT_TRUE(w.write(first, 2, error)) << error;
   ASSERT_TRUE(w.write(second, 1, error)) << error;
   EXPECT_EQ("old", read_all(wav));  // still the old file while the new one is written
-  EXPECT_EQ((std::vector<std::string>{"out.wav", "out.wav.part"}), files());
+  const std::vector<std::string> during = files();
+  ASSERT_EQ(2u, during.size());
+  EXPECT_EQ("out.wav", during[0]);
+  // A temporary of this run's own beside it, named after it.
+  EXPECT_EQ(0u, during[1].find("out.wav.")) << during[1];
+  EXPECT_EQ(during[1].size() - 5, during[1].rfind(".part")) << during[1];
   ASSERT_TRUE(w.finish(error)) << error;
   EXPECT_EQ(std::vector<std::string>{"out.wav"}, files());
 
@@ -116,6 +126,159 @@ TEST_F(ToolFiles, AnAbandonedOrRefusedFileLeavesNothingAndTouchesNothing) {
     EXPECT_NE(std::string::npos, error.find(c.says)) << error;
   }
   EXPECT_EQ((std::vector<std::string>{"folder.png", "keep.wav"}), files());
+}
+
+mode_t permissions(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What a name leads to decides how it is written: a regular file or a new name through a
+// temporary renamed into place (keeping an existing file's permissions), a device or a FIFO
+// in place and never replaced, a symbolic link's target instead of the link.
+TEST_F(ToolFiles, WhatANameLeadsToDecidesHowItIsWritten) {
+  const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  std::string error;
+
+  // A regular file keeps its permissions; a new one gets the usual ones.
+  const fs::path kept = dir / "kept.bin";
+  std::ofstream(kept) << "old";
+  ASSERT_EQ(0, ::chmod(kept.c_str(), 0640));
+  ASSERT_TRUE(tools::write_file_whole(kept.string(), bytes, error)) << error;
+  EXPECT_EQ("new", read_all(kept));
+  EXPECT_EQ(0640u, permissions(kept));
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(tools::write_file_whole((dir / "fresh.bin").string(), bytes, error)) << error;
+  ::umask(mask);
+  EXPECT_EQ(0644u, permissions(dir / "fresh.bin"));
+
+  // A character device made here (the same kind as /dev/null): written, still a device.
+  const fs::path device = dir / "null";
+  ASSERT_EQ(0, ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3))) << std::strerror(errno);
+  ASSERT_TRUE(tools::write_file_whole(device.string(), bytes, error)) << error;
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat(device.c_str(), &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(makedev(1, 3), st.st_rdev);
+
+  // A FIFO: its reader gets the bytes, and it stays a FIFO.
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::string from_pipe;
+  std::thread reader([&] { from_pipe = read_all(fifo); });
+  const bool to_pipe = tools::write_file_whole(fifo.string(), bytes, error);
+  reader.join();
+  EXPECT_TRUE(to_pipe) << error;
+  EXPECT_EQ("new", from_pipe);
+  ASSERT_EQ(0, ::lstat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A symbolic link (relative, through a second link): the target is written, the links stay.
+  fs::create_directories(dir / "real");
+  std::ofstream(dir / "real" / "target.bin") << "old";
+  fs::create_symlink("real/target.bin", dir / "link1");
+  fs::create_symlink("link1", dir / "link2");
+  ASSERT_TRUE(tools::write_file_whole((dir / "link2").string(), bytes, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "link1"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link2"));
+  EXPECT_EQ("new", read_all(dir / "real" / "target.bin"));
+  // A link to a name not there yet makes the file it names.
+  fs::create_symlink("real/later.bin", dir / "dangling");
+  ASSERT_TRUE(tools::write_file_whole((dir / "dangling").string(), bytes, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ("new", read_all(dir / "real" / "later.bin"));
+  EXPECT_EQ((std::vector<std::string>{"later.bin", "target.bin"}),
+            [&] {
+              std::vector<std::string> names;
+              for (const auto& e : fs::directory_iterator(dir / "real")) names.push_back(e.path().filename().string());
+              std::sort(names.begin(), names.end());
+              return names;
+            }());
+
+  // A loop of links and an empty name are refused, and write nothing.
+  fs::create_symlink("loop_b", dir / "loop_a");
+  fs::create_symlink("loop_a", dir / "loop_b");
+  EXPECT_FALSE(tools::write_file_whole((dir / "loop_a").string(), bytes, error));
+  EXPECT_NE(std::string::npos, error.find("too many levels of symbolic links")) << error;
+  EXPECT_FALSE(tools::write_file_whole("", bytes, error));
+  EXPECT_EQ("no file name given", error);
+  EXPECT_EQ((std::vector<std::string>{"dangling", "fresh.bin", "kept.bin", "link1", "link2", "loop_a", "loop_b",
+                                      "null", "pipe", "real"}),
+            files());
+}
+
+// The longest name a folder takes still gets its temporary (whose own name is cut to fit),
+// and an error names the file asked for, not the temporary.
+TEST_F(ToolFiles, TheLongestLegalNameIsWrittenAndErrorsNameTheFileAskedFor) {
+  const std::string name = std::string(251, 'x') + ".wav";
+  ASSERT_EQ(255u, name.size());
+  std::string error;
+  ASSERT_TRUE(tools::write_file_whole((dir / name).string(), std::vector<uint8_t>{1, 2}, error)) << error;
+  EXPECT_EQ(std::vector<std::string>{name}, files());
+  std::string temporary;
+  EXPECT_EQ("", tools::make_temporary((dir / name).string(), ".video.mkv", temporary));
+  EXPECT_LE(fs::path(temporary).filename().string().size(), 255u);
+  EXPECT_EQ(dir.string(), fs::path(temporary).parent_path().string());
+
+  const fs::path missing = dir / "no" / name;
+  EXPECT_FALSE(tools::write_file_whole(missing.string(), std::vector<uint8_t>{1}, error));
+  EXPECT_EQ("cannot write " + missing.string() + ": No such file or directory", error);
+}
+
+// Two writers of one name at once: each writes a temporary of its own, and the one that
+// finishes last is the file, whole.
+TEST_F(ToolFiles, TwoWritersOfOneNameNeverMix) {
+  const fs::path out = dir / "both.wav";
+  tools::WavWriter first, second;
+  std::string error;
+  ASSERT_TRUE(first.open(out.string(), 44100, error)) << error;
+  ASSERT_TRUE(second.open(out.string(), 44100, error)) << error;
+  const std::vector<int16_t> ones(2000, 1), twos(1000, 2);
+  ASSERT_TRUE(first.write(ones.data(), 1000, error)) << error;
+  ASSERT_TRUE(second.write(twos.data(), 500, error)) << error;
+  ASSERT_TRUE(second.finish(error)) << error;
+  EXPECT_EQ(44u + 2000u, read_all(out).size());
+  ASSERT_TRUE(first.finish(error)) << error;
+  const std::string bytes = read_all(out);
+  ASSERT_EQ(44u + 4000u, bytes.size());
+  EXPECT_EQ(2000, std::count(bytes.begin() + 44, bytes.end(), '\0'));  // the first writer's samples of 1, whole
+  EXPECT_EQ(2000, std::count(bytes.begin() + 44, bytes.end(), '\x01'));
+  EXPECT_EQ(std::vector<std::string>{"both.wav"}, files());
+}
+
+// A WAV written to a pipe cannot go back for its sizes: they stay at their largest, and the
+// samples arrive as they are.
+TEST_F(ToolFiles, AWavThroughAPipeCarriesTheLargestSizes) {
+  const fs::path fifo = dir / "wav-pipe";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::string got;
+  std::thread reader([&] { got = read_all(fifo); });
+  tools::WavWriter w;
+  std::string error;
+  const int16_t s[] = {0x0102, -1};
+  const bool ok = w.open(fifo.string(), 44100, error) && w.write(s, 1, error) && w.finish(error);
+  reader.join();
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(48u, got.size());
+  EXPECT_EQ(0xFFFFFFFFu, le32(got, 4));
+  EXPECT_EQ(0xFFFFFFFFu, le32(got, 40));
+  EXPECT_EQ(std::string("\x02\x01\xff\xff", 4), got.substr(44));
+}
+
+// Inputs are told by identity: a second name (hard link) or a link to an input is the input.
+TEST_F(ToolFiles, AnOutputIsAnInputByItsIdentityNotItsName) {
+  std::ofstream(dir / "song.mod") << "module";
+  fs::create_hard_link(dir / "song.mod", dir / "alias.mod");
+  fs::create_symlink("song.mod", dir / "link.wav");
+  const std::vector<std::string> inputs = {(dir / "other").string(), (dir / "song.mod").string()};
+  for (const char* name : {"song.mod", "alias.mod", "link.wav"}) {
+    SCOPED_TRACE(name);
+    const std::string* hit = tools::output_is_input((dir / name).string(), inputs);
+    ASSERT_NE(nullptr, hit);
+    EXPECT_EQ(&inputs[1], hit);
+  }
+  EXPECT_EQ(nullptr, tools::output_is_input((dir / "new.wav").string(), inputs));
+  EXPECT_EQ(nullptr, tools::output_is_input((dir / ".." / "elsewhere.wav").string(), inputs));
 }
 
 TEST(PngWriter, PixelsComeBackAsTheyWentInAndTheSamePixelsGiveTheSameBytes) {

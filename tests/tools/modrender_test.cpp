@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,12 +66,22 @@ TEST(ModRender, FirstPassEndsAtARevisitOrAtARowThatStopsTheTickCounter) {
   held_at_once.song({0}).cell(0, 0, 0, 0, NO_NOTE, 0xF, 0x00);
   ModuleBuilder back;  // order 1 row 10 jumps back to order 0
   back.song({0, 1}).cell(1, 10, 1, 0, NO_NOTE, 0xB, 0x00);
+  // Rows 1 and 2 both loop back to row 0 on one channel, sharing its count: row 2 arms it,
+  // row 1 runs it out, row 2 arms it again.
+  ModuleBuilder endless_loop;
+  endless_loop.song({0}).cell(0, 1, 0, 0, NO_NOTE, 0xE, 0x61).cell(0, 2, 0, 0, NO_NOTE, 0xE, 0x61);
+  ModuleBuilder loop_once;
+  loop_once.song({0}).cell(0, 1, 0, 0, NO_NOTE, 0xE, 0x61);
   const int64_t limit = 600 * ROW_FRAMES;
   const Case cases[] = {
       {"song ends and restarts", two_orders, true, modrender::Stop::song_end, 128 * ROW_FRAMES, 0, 0},
       {"held row", held, true, modrender::Stop::stalled_row, 69 * ROW_FRAMES, 1, 5},
       {"held from the first row", held_at_once, true, modrender::Stop::stalled_row, 0, 0, 0},
       {"jump back", back, true, modrender::Stop::song_end, 75 * ROW_FRAMES, 0, 0},
+      // Rows 0 1 0 1 2, then row 0 with the loop count it had the second time: for ever.
+      {"pattern loop that never runs out", endless_loop, true, modrender::Stop::song_end, 5 * ROW_FRAMES, 0, 0},
+      // Rows 0 1 0 1 2 3 ...: a loop that runs out is played through, to the song's end.
+      {"pattern loop that runs out", loop_once, true, modrender::Stop::song_end, 66 * ROW_FRAMES, 0, 0},
       // With a length given, the held row is rendered for all of it (the replayer's rule).
       {"held row, length given", held, false, modrender::Stop::limit, limit, 0, 0},
   };
@@ -118,9 +129,11 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun run_modrender(const std::string& args) {
+// `standard_output` is the shell's redirection of it.
+ToolRun run_modrender(const std::string& args, const std::string& standard_output = ">/dev/null") {
   const fs::path err = fs::temp_directory_path() / ("modrender-err-" + std::to_string(getpid()));
-  const std::string cmd = "timeout 60 " + std::string(VK_BUILD_DIR) + "/modrender " + args + " >/dev/null 2>" + err.string();
+  const std::string cmd =
+      "timeout 60 " + std::string(VK_BUILD_DIR) + "/modrender " + args + " " + standard_output + " 2>" + err.string();
   const int status = std::system(cmd.c_str());
   std::ifstream f(err);
   ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(f), {})};
@@ -182,15 +195,79 @@ TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
   }
 }
 
-TEST_F(ModRenderProgram, AModuleNamedAsTheOutputsTemporaryFileIsLeftAlone) {
+// Every run writes a temporary of its own: a file named like another run's temporary (here
+// the module itself) is never touched.
+TEST_F(ModRenderProgram, AModuleNamedLikeATemporaryFileIsLeftAlone) {
   const fs::path module = dir / "take.wav.part";
   const std::string module_bytes = read(mod());
   write(module, std::vector<uint8_t>(module_bytes.begin(), module_bytes.end()));
   const ToolRun r = run_modrender(module.string() + " -o " + (dir / "take.wav").string());
-  EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos, r.err.find("temporary file")) << r.err;
-  EXPECT_EQ((std::vector<std::string>{"song.mod", "take.wav.part"}), files());
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ((std::vector<std::string>{"song.mod", "take.wav", "take.wav.part"}), files());
   EXPECT_EQ(module_bytes, read(module));
+}
+
+// An output that is not a plain file: a device is written as it is (never replaced by a
+// file), a link leads to the file written, and a link or second name of the module is the
+// module.
+TEST_F(ModRenderProgram, DevicesAndLinksAsTheOutput) {
+  const fs::path device = dir / "null";
+  ASSERT_EQ(0, mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)));
+  ToolRun r = run_modrender(mod().string() + " -o " + device.string());
+  EXPECT_EQ(0, r.status) << r.err;
+  struct stat st {};
+  ASSERT_EQ(0, lstat(device.c_str(), &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  fs::create_directories(dir / "sub");
+  fs::create_symlink("sub/real.wav", dir / "link.wav");
+  r = run_modrender(mod().string() + " -o " + (dir / "link.wav").string());
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
+  EXPECT_EQ(44 + 2 * ROW_FRAMES * 4, fs::file_size(dir / "sub" / "real.wav"));
+
+  const std::string module_bytes = read(mod());
+  fs::create_symlink("song.mod", dir / "module-link.wav");
+  fs::create_hard_link(mod(), dir / "second-name.wav");
+  for (const char* name : {"module-link.wav", "second-name.wav"}) {
+    SCOPED_TRACE(name);
+    r = run_modrender(mod().string() + " -o " + (dir / name).string());
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("is the module itself")) << r.err;
+    EXPECT_EQ(module_bytes, read(mod()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"link.wav", "module-link.wav", "null", "second-name.wav", "song.mod", "sub"}),
+            files());
+}
+
+// What is meant for standard output must arrive there: a full device or a closed output is
+// an error with a message, and no WAV is left behind.
+TEST_F(ModRenderProgram, AFailedStandardOutputIsAnError) {
+  ModuleBuilder b;
+  b.song({0, 0, 0, 0});  // 256 rows: more listing than one buffer holds
+  write(dir / "long.mod", b.build());
+  struct Case {
+    std::string args;
+    std::string standard_output;
+    int status;
+    const char* says;
+  };
+  const std::string wav = (dir / "out.wav").string();
+  const Case cases[] = {
+      {"--rows " + (dir / "long.mod").string() + " -o " + wav, ">/dev/full", 1,
+       "cannot write to standard output: No space left on device"},
+      {"--rows " + (dir / "long.mod").string() + " -o " + wav, ">&-", 1, "cannot write to standard output: it is closed"},
+      {"--help", ">/dev/full", 1, "cannot write to standard output: No space left on device"},
+      {"--help", ">&-", 1, "cannot write to standard output: it is closed"},
+      {mod().string(), ">&-", 0, "stops the tick counter"},  // nothing meant for it: no error
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.standard_output);
+    const ToolRun r = run_modrender(c.args, c.standard_output);
+    EXPECT_EQ(c.status, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    EXPECT_FALSE(fs::exists(wav));
+  }
 }
 
 TEST_F(ModRenderProgram, FirstPassSaysWhatEndedItAndTheWavAppearsWhole) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/data_file.h"
+#include "files/part_file.h"
 #include "soundtrack_wide.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,17 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> image;
   const std::string reason = common::read_data_file(argv[1], std::size_t{8} << 20, image);
-  std::FILE* out = reason.empty() ? std::fopen(argv[2], "wb") : nullptr;
-  if (out == nullptr) {
-    std::fprintf(stderr, "soundtrack_render: cannot read %s or write %s\n", argv[1], argv[2]);
+  if (!reason.empty()) {
+    std::fprintf(stderr, "soundtrack_render: %s %s\n", argv[1], reason.c_str());
     return 1;
   }
+  tools::PartFile out;
+  std::string error;
+  if (!out.open(argv[2], error)) {
+    std::fprintf(stderr, "soundtrack_render: %s\n", error.c_str());
+    return 1;
+  }
+  bool written = true;
   const int32_t stop = argc > 3 ? std::atoi(argv[3]) : 1362;
   const int64_t frames_per_order = 64 * 6 * 882;
   std::vector<int64_t> order_peak(128, 0);
@@ -33,7 +40,7 @@ int main(int argc, char** argv) {
       [&](std::span<const int16_t> output, std::span<const int64_t> wide) {
         for (int16_t v : output) {
           const uint8_t bytes[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)};
-          std::fwrite(bytes, 1, 2, out);
+          if (written) written = out.write(bytes, 2, error);
         }
         const size_t order = static_cast<size_t>(std::min<int64_t>(frame / frames_per_order, 127));
         for (int64_t v : wide) {
@@ -42,9 +49,12 @@ int main(int argc, char** argv) {
         }
         frame += static_cast<int64_t>(wide.size() / 2);
       });
-  std::fclose(out);
   if (!ok) {
     std::fprintf(stderr, "soundtrack_render: not a module our player takes\n");
+    return 1;
+  }
+  if (!written || !out.finish(error)) {
+    std::fprintf(stderr, "soundtrack_render: %s\n", error.c_str());
     return 1;
   }
   std::printf("frames %lld (%.2f s), peak %lld (%.2f dBFS), wrapped samples %lld\n",

@@ -2,10 +2,10 @@
 //   vk_make_pictures OUT_DIR [FONT_DIR]
 // Every run writes the same bytes. Exit status 1 on any failure, with a line on stderr.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "assets/pictures.h"
+#include "files/part_file.h"
 
 #ifndef VK_FONT_DIR
 #define VK_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -31,10 +31,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vk_make_pictures: %s: %s\n", recipe.file, error.c_str());
       return 1;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    if (!file) {
-      std::fprintf(stderr, "vk_make_pictures: cannot write %s\n", path.c_str());
+    if (!tools::write_file_whole(path, png, error)) {
+      std::fprintf(stderr, "vk_make_pictures: %s\n", error.c_str());
       return 1;
     }
   }

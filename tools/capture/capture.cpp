@@ -11,6 +11,7 @@
 
 #include "fx2d/paint_table.h"
 #include "music/music.h"
+#include "music/song_progress.h"
 #include "runtime/frame_loop.h"
 #include "runtime/show_data.h"
 #include "runtime/offline_show.h"
@@ -103,38 +104,22 @@ class CaptureHost final : public runtime::VirtualHost {
   const uint16_t* presented_ = nullptr;  // the host's frame, presented and not yet handed on
 };
 
-// Watches the song for the end of its progress: the first row start that comes back to an
-// order and row already played by leaving a pattern, or that stops the tick counter (speed
-// 0 holds that row for ever). The show's positions then never reach its end.
+// Watches the song for the end of its progress (music::SongProgress): from there the show's
+// positions never reach its end.
 struct ProgressWatch {
-  std::vector<bool> seen = std::vector<bool>(music::ROW_TIME_COUNT, false);
+  music::SongProgress progress;
   int64_t stop_frame = -1;  // the music frame where progress ended, once found
-  music::RowStart row{};
-  bool stalled = false;  // speed 0 (else: a revisit)
 
   static void observe(const music::RowStart& start, void* context) {
     auto* w = static_cast<ProgressWatch*>(context);
-    if (w->stop_frame >= 0) return;
-    const std::size_t idx = std::size_t(start.order) * 64 + std::size_t(start.row);
-    if (idx >= w->seen.size()) return;
-    if (w->seen[idx] && start.order_advanced) {
-      w->stop_frame = start.frame;
-      w->row = start;
-      return;
-    }
-    w->seen[idx] = true;
-    if (start.speed == 0) {
-      w->stop_frame = start.frame;
-      w->row = start;
-      w->stalled = true;
-    }
+    if (w->progress.observe(start) != music::SongEnd::none) w->stop_frame = start.frame;
   }
 
   std::string reason() const {
-    const std::string where = "order " + std::to_string(row.order) + " row " + std::to_string(row.row);
+    const music::RowStart& row = progress.end_row();
     return "the song stops making progress before the show's end (position " +
-           std::to_string(runtime::LAST_POSITION) + "): " + where +
-           (stalled ? " stops the tick counter (speed 0 holds it for ever)" : " returns to a row already played");
+           std::to_string(runtime::LAST_POSITION) + "): order " + std::to_string(row.order) + " row " +
+           std::to_string(row.row) + " " + music::SongProgress::describe(progress.end());
   }
 };
 
@@ -199,7 +184,7 @@ Result run_capture(const Options& options, Sink& sink) {
   result.audio_frames_written = host->audio_frames_written;
   result.ok = !host->failed && !result.song_stalled;
   if (host->failed)
-    result.error = "writing the output failed";
+    result.error = sink.failure_reason();
   else if (result.song_stalled)
     result.error = watch.reason();
   return result;

@@ -36,14 +36,17 @@ class Sink {
   virtual bool frame(common::ConstFrameBuffer frame, int32_t position, int64_t index) = 0;
   // Stereo 16-bit sound that plays during the frames written so far; count is in frames.
   virtual bool audio(const int16_t* samples, int count) = 0;
+  // Why the last false came, for the capture's one error line.
+  virtual std::string failure_reason() const { return "writing the output failed"; }
 };
 
 struct Result {
   bool ok = false;
   std::string error;
-  // The song stopped making progress before the show's end (it came back to a row it had
-  // played, or reached a row that stops the tick counter): the capture ends there, a second
-  // after that moment is heard, with ok false and the reason in error.
+  // The song stopped making progress before the show's end (music::SongProgress: it came
+  // back to a row it had played in the same state, or reached a row that stops the tick
+  // counter): the capture ends there, a second after that moment is heard, with ok false and
+  // the reason in error.
   bool song_stalled = false;
   int64_t frames_rendered = 0;
   int64_t frames_written = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -72,17 +73,32 @@ bool EncoderProcess::finish() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   int status = 0;
-  const bool waited = pid_ > 0 && waitpid(pid_, &status, 0) == pid_;
+  pid_t got = -1;
+  // Its input is closed: it ends by itself, so a signal does not end the wait.
+  while (pid_ > 0 && (got = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  const bool waited = pid_ > 0 && got == pid_;
   pid_ = -1;
   return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool run_program(const std::vector<std::string>& argv) {
+bool run_program(const std::vector<std::string>& argv, const volatile std::sig_atomic_t* stop) {
   std::vector<char*> args = c_argv(argv);
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
   int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) == pid) break;
+    if (errno != EINTR) return false;
+    if (stop != nullptr && *stop != 0) {
+      // Its output is about to be removed: it must not be writing it any more.
+      kill(pid, SIGTERM);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return false;
+    }
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool program_on_path(const std::string& name) {

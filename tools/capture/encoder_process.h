@@ -2,6 +2,7 @@
 // look along PATH. Its core (capture.cpp) knows none of it.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ class EncoderProcess {
 };
 
 // Runs a program to its end with the argument vector (no shell); true on exit status 0.
-bool run_program(const std::vector<std::string>& argv);
+// When a signal interrupts the wait and `stop` is set, the program is ended (SIGTERM) and
+// waited for, and the result is false.
+bool run_program(const std::vector<std::string>& argv, const volatile std::sig_atomic_t* stop = nullptr);
 
 // Whether a program of that name is on PATH.
 bool program_on_path(const std::string& name);

@@ -8,7 +8,10 @@
 
 namespace capture {
 
-bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error) {
+namespace {
+
+// The frame's pixels as 8-bit RGB, each repeated `scale` times across and down.
+std::vector<uint8_t> frame_rgb(common::ConstFrameBuffer frame, int scale) {
   const int width = common::FRAME_WIDTH * scale, height = common::FRAME_HEIGHT * scale;
   std::vector<uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
   uint8_t* out = rgb.data();
@@ -25,7 +28,19 @@ bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, in
     const std::size_t row_bytes = std::size_t(out - row);
     for (int k = 1; k < scale; ++k, out += row_bytes) std::memcpy(out, row, row_bytes);
   }
-  return tools::write_png_file(path, rgb, width, height, tools::PngColour::rgb, tools::PNG_FASTEST, error);
+  return rgb;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_frame_png(common::ConstFrameBuffer frame, int scale, std::string& error) {
+  return tools::encode_png(frame_rgb(frame, scale), common::FRAME_WIDTH * scale, common::FRAME_HEIGHT * scale,
+                           tools::PngColour::rgb, tools::PNG_FASTEST, error);
+}
+
+bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error) {
+  return tools::write_png_file(path, frame_rgb(frame, scale), common::FRAME_WIDTH * scale,
+                               common::FRAME_HEIGHT * scale, tools::PngColour::rgb, tools::PNG_FASTEST, error);
 }
 
 }  // namespace capture

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/frame.h"
 
@@ -14,6 +15,9 @@ namespace capture {
 // Fast compression: the capture writes thousands of these. An error names the file and
 // gives the system's reason.
 bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error);
+
+// The same PNG as bytes in memory (empty, with the reason in `error`, on failure).
+std::vector<uint8_t> encode_frame_png(common::ConstFrameBuffer frame, int scale, std::string& error);
 
 // RGB565 to 8-bit channels the way a display widens them (top bits repeated below).
 struct Rgb8 {

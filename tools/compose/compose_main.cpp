@@ -1,7 +1,9 @@
 // compose: writes the demo's soundtrack module. Usage: compose OUT.mod
 #include <cstdio>
 #include <exception>
+#include <string>
 
+#include "files/part_file.h"
 #include "song.h"
 
 int main(int argc, char** argv) {
@@ -11,9 +13,8 @@ int main(int argc, char** argv) {
   }
   try {
     const std::vector<uint8_t> bytes = compose::soundtrack_bytes();
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-      std::fprintf(stderr, "compose: cannot write %s\n", argv[1]);
+    if (std::string error; !tools::write_file_whole(argv[1], bytes, error)) {
+      std::fprintf(stderr, "compose: %s\n", error.c_str());
       return 1;
     }
   } catch (const std::exception& e) {

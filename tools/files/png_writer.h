@@ -1,5 +1,5 @@
 // The tools' one PNG writer: 8-bit RGB or RGBA pixels to PNG bytes in memory, and the file
-// step on top (through PATH.part, see part_file.h). Only png_writer_png.cpp includes <png.h>.
+// step on top (through a PartFile, see part_file.h). Only png_writer_png.cpp includes <png.h>.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ inline constexpr int PNG_FASTEST = 1;   // the capture's thousands of frames
 std::vector<uint8_t> encode_png(std::span<const uint8_t> pixels, int width, int height, PngColour colour,
                                 int compression_level, std::string& error);
 
-// encode_png, written as the whole of the file at `path` through PATH.part. An error names
+// encode_png, written as the whole of the file at `path` through a PartFile. An error names
 // the file: "cannot write PATH: <reason>".
 bool write_png_file(const std::string& path, std::span<const uint8_t> pixels, int width, int height, PngColour colour,
                     int compression_level, std::string& error);

@@ -42,8 +42,15 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   path_ = path;
   rate_ = rate;
   frames_ = 0;
-  const auto header = wav_header(0, rate);
-  return file_.open(path, error) && file_.write(header.data(), header.size(), error);
+  if (!file_.open(path, error)) return false;
+  auto header = wav_header(0, rate);
+  // A pipe or terminal cannot take the sizes afterwards: it gets the largest, which
+  // readers of streamed WAV take as "until the data ends".
+  if (!file_.seekable()) {
+    put_u32(&header[4], 0xFFFFFFFF);
+    put_u32(&header[40], 0xFFFFFFFF);
+  }
+  return file_.write(header.data(), header.size(), error);
 }
 
 bool WavWriter::write(const int16_t* samples, int frames, std::string& error) {
@@ -65,6 +72,7 @@ bool WavWriter::finish(std::string& error) {
     error = path_ + ": more sound than a WAV file can hold";
     return false;
   }
+  if (!file_.seekable()) return file_.finish(error);
   const auto header = wav_header(uint32_t(frames_), rate_);
   return file_.write_at(0, header.data(), header.size(), error) && file_.finish(error);
 }

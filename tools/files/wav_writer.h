@@ -1,5 +1,6 @@
-// The tools' one WAV writer: 16-bit stereo PCM, written as it comes through PATH.part (see
-// part_file.h), its sizes filled in once the sound is complete. No libpng or SDL here.
+// The tools' one WAV writer: 16-bit stereo PCM, written as it comes through a PartFile (see
+// part_file.h), its sizes filled in once the sound is complete (on an output that cannot seek,
+// a pipe or a terminal, they stay at their largest). No libpng or SDL here.
 #pragma once
 
 #include <array>
@@ -18,17 +19,17 @@ inline constexpr int64_t WAV_MAX_FRAMES = (int64_t{0xFFFFFFFF} - 36) / 4;
 // WAV_MAX_FRAMES) at `rate` frames a second.
 std::array<uint8_t, 44> wav_header(uint32_t frames, int rate);
 
-// Each failure leaves its reason in `error` (see PartFile) and removes the part: a WAV file
-// appears under its name whole or not at all.
+// Each failure leaves its reason in `error` (see PartFile) and removes the temporary: a WAV
+// file appears under its name whole or not at all.
 class WavWriter {
  public:
-  // Starts PATH.part with a header whose sizes finish() fills in.
+  // Starts the file with a header whose sizes finish() fills in.
   bool open(const std::string& path, int rate, std::string& error);
   // Appends `frames` stereo frames of interleaved samples, little-endian on any host.
   bool write(const int16_t* samples, int frames, std::string& error);
-  // Fills in the sizes and renames the part to PATH. Refuses more than WAV_MAX_FRAMES frames.
+  // Fills in the sizes and puts the file in place. Refuses more than WAV_MAX_FRAMES frames.
   bool finish(std::string& error);
-  // Removes the part; PATH is not touched.
+  // Removes the temporary; PATH is not touched.
   void abandon() { file_.abandon(); }
 
   bool is_open() const { return file_.is_open(); }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/data_file.h"
+#include "files/part_file.h"
 #include "files/wav_writer.h"
 #include "music/music.h"
 #include "render.h"
@@ -21,12 +22,14 @@ constexpr const char* USAGE =
     "usage: modrender [options] [--] FILE.mod\n"
     "Renders a 31-sample tracker module at 44100 Hz, 16-bit stereo, with the show's own player.\n"
     "  -o FILE.wav    write the sound to a WAV file (written under a temporary name and\n"
-    "                 renamed when complete; never the module itself)\n"
+    "                 renamed when complete; a device or pipe is written as it is; never\n"
+    "                 the module itself)\n"
     "  --seconds N    stop after N seconds, N a decimal number from 0 to 24347 (the most a\n"
     "                 WAV file holds). Default: at the end of the song's first pass, where it\n"
-    "                 returns to a row already played or reaches a row that stops the tick\n"
-    "                 counter (speed 0), at most 30 minutes; which one ended it is said on\n"
-    "                 standard error\n"
+    "                 returns to a row already played (by leaving a pattern, or in a pattern\n"
+    "                 loop that never runs out) or reaches a row that stops the tick counter\n"
+    "                 (speed 0), at most 30 minutes; which one ended it is said on standard\n"
+    "                 error\n"
     "  --rows         print one line per row start to standard output:\n"
     "                 order row pattern frame speed tempo first\n"
     "  --help         show this text\n";
@@ -46,6 +49,23 @@ struct Options {
 // channels (1 MiB) and 31 samples of 128 KiB (4 MB); anything larger is not one.
 constexpr std::size_t MODULE_FILE_MAX_BYTES = std::size_t{8} << 20;
 
+// Whether standard output was open when the program started (see hold_standard_streams).
+bool standard_output_open = true;
+
+// Closes standard output, checking that everything printed there (`wrote`) arrived; says
+// why not.
+bool finish_standard_output(bool wrote) {
+  if (wrote && !standard_output_open) {
+    std::fprintf(stderr, "modrender: cannot write to standard output: it is closed\n");
+    return false;
+  }
+  if (const std::string failed = tools::close_standard_output(); !failed.empty()) {
+    std::fprintf(stderr, "modrender: cannot write to standard output: %s\n", failed.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Returns 0 to go on, -1 after --help, or the exit status.
 int parse(int argc, char** argv, Options& o) {
   bool options_done = false;
@@ -53,7 +73,7 @@ int parse(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     if (!options_done && (a == "--help" || a == "-h")) {
       std::fputs(USAGE, stdout);
-      return -1;
+      return finish_standard_output(true) ? -1 : 1;
     }
     if (!options_done && a == "--") {
       options_done = true;
@@ -94,15 +114,10 @@ int parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
-// Whether two paths name the same file (the second need not exist).
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  standard_output_open = tools::hold_standard_streams();
   Options o;
   if (const int status = parse(argc, argv, o); status != 0) return status < 0 ? 0 : status;
 
@@ -111,14 +126,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "modrender: %s %s\n", o.input.c_str(), reason.c_str());
     return 1;
   }
-  if (!o.output.empty() && (o.output == o.input || same_file(o.output, o.input))) {
+  // By the files' identity: a link to the module, or another path to it, is the module too.
+  if (!o.output.empty() && (o.output == o.input || tools::output_is_input(o.output, {&o.input, 1}))) {
     std::fprintf(stderr, "modrender: the output %s is the module itself; name another file\n", o.output.c_str());
-    return 1;
-  }
-  // The WAV is written as OUTPUT.part first: that name must not be the module either.
-  if (!o.output.empty() && same_file(o.output + ".part", o.input)) {
-    std::fprintf(stderr, "modrender: the output's temporary file %s.part is the module itself; name another file\n",
-                 o.output.c_str());
     return 1;
   }
   static music::Music music;
@@ -156,6 +166,7 @@ int main(int argc, char** argv) {
   int got = 0;
   while ((got = renderer.next(buffer)) > 0) {
     if (!o.output.empty() && !wav.write(buffer.data(), got, write_error)) break;
+    if (o.rows && std::ferror(stdout)) break;  // the listing cannot arrive: said below
     if (o.rows) {
       for (; printed < renderer.rows().size(); ++printed) {
         std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
@@ -205,6 +216,8 @@ int main(int argc, char** argv) {
         break;
     }
   }
+  // The listing is checked before the WAV takes its name: a failed run leaves no file.
+  if (!finish_standard_output(o.rows)) return 1;
   if (!o.output.empty()) {
     if (std::string error; !wav.finish(error)) {
       std::fprintf(stderr, "modrender: %s\n", error.c_str());

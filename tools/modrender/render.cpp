@@ -17,6 +17,7 @@ void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
   end_row_ = music::RowStart{};
   rows_.clear();
   std::fill(seen_.begin(), seen_.end(), false);
+  progress_ = music::SongProgress{};
   revisits_ = 0;
   music::music_set_row_observer(music_, &Renderer::observe, this);
 }
@@ -25,19 +26,20 @@ void Renderer::observe(const music::RowStart& start, void* context) {
   auto* self = static_cast<Renderer*>(context);
   if (self->end_frame_ >= 0) return;
   const std::size_t idx = std::size_t(start.order) * 64 + std::size_t(start.row);
-  const bool first = !self->seen_[idx];
-  if (!first && start.order_advanced && self->stop_at_song_end_) {
+  const bool first = idx < self->seen_.size() && !self->seen_[idx];
+  const music::SongEnd end = self->stop_at_song_end_ ? self->progress_.observe(start) : music::SongEnd::none;
+  if (end == music::SongEnd::revisit) {
     self->end_frame_ = start.frame;
     self->pending_stop_ = Stop::song_end;
     self->end_row_ = start;
     return;
   }
-  self->seen_[idx] = true;
+  if (idx < self->seen_.size()) self->seen_[idx] = true;
   if (!first) ++self->revisits_;
   self->rows_.push_back(RowLine{start, first});
   // Speed 0 once the row's first tick ran: the replayer holds this row for ever, so the
   // song's first pass ends where it starts.
-  if (start.speed == 0 && self->stop_at_song_end_) {
+  if (end == music::SongEnd::stalled) {
     self->end_frame_ = start.frame;
     self->pending_stop_ = Stop::stalled_row;
     self->end_row_ = start;

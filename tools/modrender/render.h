@@ -10,6 +10,7 @@
 
 #include "files/wav_writer.h"
 #include "music/music.h"
+#include "music/song_progress.h"
 
 namespace modrender {
 
@@ -21,9 +22,9 @@ struct RowLine {
   bool first_visit;
 };
 
-// Why a render stopped: the song came back to a row it had played (song_end), it reached
-// a row that stops the tick counter (stalled_row: speed 0 holds that row for ever), or the
-// frame limit came first.
+// Why a render stopped: the song came back to a row it had played (song_end: the song's end,
+// or a state it was in before, see music::SongProgress), it reached a row that stops the tick
+// counter (stalled_row: speed 0 holds that row for ever), or the frame limit came first.
 enum class Stop { song_end, stalled_row, limit };
 
 // The most frames a 16-bit stereo WAV file's 32-bit size fields can describe.
@@ -36,8 +37,8 @@ class Renderer {
   explicit Renderer(music::Music& music) : music_(music) {}
 
   // limit_frames: stop after this many frames; stop_at_song_end: stop where the song's first
-  // pass ends: at the first row reached by leaving a pattern for an order and row already
-  // played (not listed), or at a row that stops the tick counter (listed, not rendered).
+  // pass ends (music::SongProgress): at a revisit (not listed), or at a row that stops the
+  // tick counter (listed, not rendered).
   void start(int64_t limit_frames, bool stop_at_song_end);
 
   // Mixes the next chunk (at most CHUNK_FRAMES frames) into out, interleaved stereo s16, and
@@ -64,7 +65,8 @@ class Renderer {
   Stop pending_stop_ = Stop::limit;  // why end_frame_ was set
   music::RowStart end_row_{};
   std::vector<RowLine> rows_;
-  std::vector<bool> seen_ = std::vector<bool>(music::ROW_TIME_COUNT, false);
+  std::vector<bool> seen_ = std::vector<bool>(music::ROW_TIME_COUNT, false);  // for the listing's first-visit mark
+  music::SongProgress progress_;
   int revisits_ = 0;
 };
 

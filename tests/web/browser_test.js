@@ -6,7 +6,7 @@
 //   within a tolerance, and nearer to it than to any other moment's still), the moments must
 //   span at least three scenes, Escape must end the show on its own last screen with only
 //   "watch again" left, which plays it afresh. F toggles full screen.
-// - The sound at 44,100, 48,000 and 22,050 Hz (the audio context's rate forced): what the page
+// - The sound at 44,100, 48,000, 22,050, 32,000 and 96,000 Hz (the audio context's rate forced): what the page
 //   plays, tapped after its output, must be the native capture's music, and heard when the
 //   music clock says (within a frame). A suspended context pauses the show until the viewer's
 //   tap; space let go while the window has lost the focus stops fast-forward.
@@ -168,7 +168,7 @@ function treeCpuSeconds(rootPid) {
 
 // Rates the page's sound is checked at, the context's rate forced; 44,100 Hz (the mixer's own,
 // passed through untouched) is the reference the others are held to.
-const RATES = [44100, 48000, 22050];
+const RATES = [44100, 48000, 22050, 32000, 96000];
 // How far, in ms, the sound heard may be from where the music clock says it is: one frame,
 // for the middle of a few readings. A single reading may be off by one more audio callback
 // (256 frames, 11.6 ms at 22,050 Hz): the tap and the context's time are read between

@@ -93,7 +93,7 @@ mergeInto(LibraryManager.library, {
       a.resuming = 0;
       return true;
     },
-    // The context stopped (suspended or interrupted: the browser's doing, or the test's): the
+    // The context stopped (suspended or interrupted: the browser's doing, or a script's): the
     // show pauses at once and the context is asked to go on; if it cannot without a gesture,
     // the page offers one (Module.vkAudioState(false)) and calls Module.vkResumeAudio in it.
     followState: function() {

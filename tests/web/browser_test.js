@@ -737,6 +737,8 @@ async function main() {
       ];
       const tab = await openTab(browser, consoleErrors, {viewport: screens[0]});
       await tab.start(server.url);
+      // The show as it starts, the controls over its foot for a few seconds.
+      await tab.screenshot(out('web-screen-1920x1080-playing.png'));
       await tab.waitFor('position 30', (s) => s.position >= 30, 20000);
       await tab.press('Escape');  // the last frame stays: every size shows the same picture
       await tab.waitFor('the end', (s) => s.state === 'ended', 5000);

@@ -13,11 +13,26 @@ mergeInto(LibraryManager.library, {
     image: null,
     context2d: null,
     audio: null,
+    // After the sound fell behind, the show's clock stands at this reading until it has
+    // caught up: it never goes back.
+    floor: null,
     // Milliseconds of the show's clock: performance.now()'s, less the pauses.
     now: function() {
       var p = VK.pausedAt !== null ? VK.pausedAt : performance.now();
       if (VK.t0 === null) VK.t0 = p;
-      return p - VK.t0 - VK.pausedTotal;
+      var t = p - VK.t0 - VK.pausedTotal;
+      if (VK.floor !== null) {
+        if (t < VK.floor) return VK.floor;
+        VK.floor = null;
+      }
+      return t;
+    },
+    // The sound is `d` ms later (d > 0) or earlier than the show's clock has it: the clock
+    // waits for it, or goes ahead to it.
+    shift: function(d) {
+      var before = VK.now();
+      VK.pausedTotal += d;
+      if (d > 0) VK.floor = before;
     },
     pause: function() {
       if (VK.pausedAt === null) VK.pausedAt = performance.now();
@@ -69,8 +84,11 @@ mergeInto(LibraryManager.library, {
       }
       if (runs.length) a.node.port.postMessage({runs: runs}, transfer);
     },
+    // Below this (ms) a change in how far the context's output lags the page's clock is the
+    // timestamps' own jitter; above it the output stalled or caught up.
+    STALL_MS: 10,
     // The show's clock goes with the context's: while it runs, how far the show's clock is
-    // ahead of the context's time is kept; when the context runs again after a pause, the show
+    // ahead of the context's time is kept (a stall of the output holds the clock); when the context runs again after a pause, the show
     // goes on from where that puts it (the pause lasts as long as the context stood still, not
     // as long as the page took to hear of it), once the context tells where its output is.
     // False while that is not known yet: nothing is mixed until then.
@@ -78,7 +96,17 @@ mergeInto(LibraryManager.library, {
       var ts = a.ctx.getOutputTimestamp ? a.ctx.getOutputTimestamp() : null;
       var valid = ts && ts.performanceTime > 0 && ts.contextTime > a.stoppedAt;
       if (VK.pausedAt === null) {
-        if (valid) a.showAhead = ts.performanceTime - ts.contextTime * 1000 - VK.t0 - VK.pausedTotal;
+        if (!valid) return true;
+        var ahead = ts.performanceTime - ts.contextTime * 1000 - VK.t0 - VK.pausedTotal;
+        if (a.showAhead === null) {
+          a.showAhead = ahead;
+        } else if (Math.abs(ahead - a.showAhead) > VK.STALL_MS) {
+          // The output stalled (or caught up): what was stamped before is heard that much
+          // later (or earlier) than its stamps, and the show's clock follows the sound.
+          VK.shift(ahead - a.showAhead);
+          a.stats.shifts++;
+          a.stats.shifted += ahead - a.showAhead;
+        }
         return true;
       }
       if (!a.resuming) return false;
@@ -179,7 +207,7 @@ mergeInto(LibraryManager.library, {
     var a = VK.audio = {ctx: ctx, node: node, rate: ctx.sampleRate, next: 0, inFrames: 0, outFrames: 0,
                         delay: 0, stopped: false, waiting: false, showAhead: null, stoppedAt: -1,
                         resuming: 0,
-                        stats: {played: 0, gaps: 0, late: 0, peak: 0}};
+                        stats: {played: 0, gaps: 0, late: 0, peak: 0, shifts: 0, shifted: 0}};
     node.port.onmessage = function(event) {
       var m = event.data;
       a.stats.played += m.played;
@@ -222,7 +250,8 @@ mergeInto(LibraryManager.library, {
     var a = VK.audio;
     Module['vkStatus'](position, scene, frames, audible !== 0,
                        a ? {rate: a.rate, state: a.ctx.state, played: a.stats.played, gaps: a.stats.gaps,
-                            late: a.stats.late, peak: a.stats.peak} : null);
+                            late: a.stats.late, peak: a.stats.peak, shifts: a.stats.shifts,
+                            shifted: a.stats.shifted} : null);
   },
 
   vk_web_ended: function(escaped) {

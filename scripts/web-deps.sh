@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds zlib and libpng for the browser build with emcc, from Debian's source packages:
+# Builds zlib, libpng and the Speex DSP resampler for the browser build with emcc, from
+# Debian's source packages:
 #   scripts/web-deps.sh PREFIX
-# leaves PREFIX/include (zlib.h, png.h, ...) and PREFIX/lib (libz.a, libpng.a).
-# emcc's own ports of the two would be downloaded from their upstream sites, which this
+# leaves PREFIX/include (zlib.h, png.h, speex/speex_resampler.h, ...) and PREFIX/lib (libz.a,
+# libpng.a, libspeexdsp.a). emcc's own ports of the first two would be downloaded from their upstream sites, which this
 # build does not reach, so the sources come from the Debian archive through a private apt
 # state (nothing of the host's apt state is touched) and are compiled here, once: a second
 # run with the same package list does nothing. Needs network on the first run.
@@ -10,7 +11,7 @@ set -euo pipefail
 
 [[ $# -eq 1 ]] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 prefix=$(realpath -m "$1")
-source_packages=(zlib libpng1.6)
+source_packages=(zlib libpng1.6 speexdsp)
 
 stamp="$prefix/.complete"
 work="$prefix.src"
@@ -77,6 +78,19 @@ for f in "${psrc[@]}"; do
 done
 emar rcs "$prefix/lib/libpng.a" "${objs[@]}"
 cp "$pdir/png.h" "$pdir/pngconf.h" "$pdir/pnglibconf.h" "$prefix/include/"
+
+# speexdsp: only its resampler (the page's sound at whatever rate the device runs), in floating
+# point; the one header its configure step would write holds the sized integer types.
+sdir=$(find "$work/dl" -maxdepth 1 -type d -name 'speexdsp-*' | head -n 1)
+sed -e 's/@INCLUDE_STDINT@/#include <stdint.h>/' -e 's/@SIZE16@/int16_t/' -e 's/@USIZE16@/uint16_t/' \
+    -e 's/@SIZE32@/int32_t/' -e 's/@USIZE32@/uint32_t/' \
+    "$sdir/include/speex/speexdsp_config_types.h.in" > "$sdir/include/speex/speexdsp_config_types.h"
+emcc "${cflags[@]}" -DFLOATING_POINT -DEXPORT= -I"$sdir/include" -c "$sdir/libspeexdsp/resample.c" \
+     -o "$work/obj/speex_resample.o"
+emar rcs "$prefix/lib/libspeexdsp.a" "$work/obj/speex_resample.o"
+mkdir -p "$prefix/include/speex"
+cp "$sdir/include/speex/speex_resampler.h" "$sdir/include/speex/speexdsp_types.h" \
+   "$sdir/include/speex/speexdsp_config_types.h" "$prefix/include/speex/"
 
 printf '%s\n%s\n' "${source_packages[*]}" "$want" > "$stamp"
 rm -rf "$work"

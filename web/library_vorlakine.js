@@ -1,17 +1,46 @@
 // The page's side of the browser build, linked into vorlakine.js: the show's millisecond
 // clock, the canvas, the sound output and the reports to the page. The page (index.html)
-// hands in its canvas, an audio context it opened on the visitor's click and the handlers
-// of the page's states through the Module object.
+// hands in its canvas, an audio context it opened on the visitor's gesture (with the audio
+// worklet of web/audio_worklet.js added) and the handlers of the page's states through the
+// Module object.
 mergeInto(LibraryManager.library, {
   $VK: {
-    t0: 0,
+    t0: null,
+    // The show's clock stands still while the audio context does (the music clock is the
+    // only clock): from pausedAt on, and by pausedTotal ms for the pauses before.
+    pausedAt: null,
+    pausedTotal: 0,
     image: null,
     context2d: null,
-    processor: null,
-    // Milliseconds on performance.now()'s clock since the program started.
+    audio: null,
+    // After the sound fell behind, the show's clock stands at this reading until it has
+    // caught up: it never goes back.
+    floor: null,
+    // Milliseconds of the show's clock: performance.now()'s, less the pauses.
     now: function() {
-      if (VK.t0 === 0) VK.t0 = performance.now();
-      return performance.now() - VK.t0;
+      var p = VK.pausedAt !== null ? VK.pausedAt : performance.now();
+      if (VK.t0 === null) VK.t0 = p;
+      var t = p - VK.t0 - VK.pausedTotal;
+      if (VK.floor !== null) {
+        if (t < VK.floor) return VK.floor;
+        VK.floor = null;
+      }
+      return t;
+    },
+    // The sound is `d` ms later (d > 0) or earlier than the show's clock has it: the clock
+    // waits for it, or goes ahead to it.
+    shift: function(d) {
+      var before = VK.now();
+      VK.pausedTotal += d;
+      if (d > 0) VK.floor = before;
+    },
+    pause: function() {
+      if (VK.pausedAt === null) VK.pausedAt = performance.now();
+    },
+    unpause: function() {
+      if (VK.pausedAt === null) return;
+      VK.pausedTotal += performance.now() - VK.pausedAt;
+      VK.pausedAt = null;
     },
     // The show's clock reading at which audio-context time `t` is heard.
     heardAt: function(ctx, t) {
@@ -23,13 +52,113 @@ mergeInto(LibraryManager.library, {
         perf = performance.now() + (t - ctx.currentTime + (ctx.outputLatency || ctx.baseLatency || 0)) * 1000;
       }
       VK.now();
-      return perf - VK.t0;
+      return perf - VK.t0 - VK.pausedTotal;
+    },
+    // Mixes runs until the worklet's ring holds `lead` seconds beyond the context's current
+    // frame, each run stamped with the time its first mixer frame will be heard, and sends
+    // them over. A page that fell behind (a long frame, a hidden tab) starts writing afresh a
+    // little ahead: the frames missed were silence, and the music waited, as on a desktop.
+    fill: function() {
+      var a = VK.audio;
+      if (!a || a.ctx.state !== 'running') return;
+      if (!VK.followClock(a)) return;
+      var rate = a.rate;
+      var now = Math.ceil(a.ctx.currentTime * rate);
+      var lead = (document.hidden ? 1.0 : 0.25) * rate;
+      if (a.next < now + 256) a.next = now + Math.round(0.04 * rate);
+      var runs = [];
+      var transfer = [];
+      while (a.next < now + lead) {
+        // The context frame at which this run's first mixer frame comes out: `next` holds
+        // output frame outFrames, and the resampler delays its input by `delay` mixer frames.
+        var outAt = (a.inFrames + a.delay) * rate / 44100;
+        var heard = VK.heardAt(a.ctx, (a.next + outAt - a.outFrames) / rate);
+        var n = _vk_audio_render_run(heard);
+        var p = _vk_audio_output() >> 1;
+        var data = HEAP16.slice(p, p + 2 * n);  // read after the call: the heap may have grown
+        runs.push({frame: a.next, data: data});
+        transfer.push(data.buffer);
+        a.inFrames += 256;
+        a.outFrames += n;
+        a.next += n;
+      }
+      if (runs.length) a.node.port.postMessage({runs: runs}, transfer);
+    },
+    // Below this (ms) a change in how far the context's output lags the page's clock is the
+    // timestamps' own jitter; above it the output stalled or caught up.
+    STALL_MS: 10,
+    // The show's clock goes with the context's: while it runs, how far the show's clock is
+    // ahead of the context's time is kept (a stall of the output holds the clock); when the context runs again after a pause, the show
+    // goes on from where that puts it (the pause lasts as long as the context stood still, not
+    // as long as the page took to hear of it), once the context tells where its output is.
+    // False while that is not known yet: nothing is mixed until then.
+    followClock: function(a) {
+      var ts = a.ctx.getOutputTimestamp ? a.ctx.getOutputTimestamp() : null;
+      var valid = ts && ts.performanceTime > 0 && ts.contextTime > a.stoppedAt;
+      if (VK.pausedAt === null) {
+        if (!valid) return true;
+        var ahead = ts.performanceTime - ts.contextTime * 1000 - VK.t0 - VK.pausedTotal;
+        if (a.showAhead === null) {
+          a.showAhead = ahead;
+        } else if (Math.abs(ahead - a.showAhead) > VK.STALL_MS) {
+          // The output stalled (or caught up): what was stamped before is heard that much
+          // later (or earlier) than its stamps, and the show's clock follows the sound.
+          VK.shift(ahead - a.showAhead);
+          a.stats.shifts++;
+          a.stats.shifted += ahead - a.showAhead;
+        }
+        return true;
+      }
+      if (!a.resuming) return false;
+      if (!valid && a.showAhead !== null && performance.now() - a.resuming < 1000) return false;
+      var now = performance.now();
+      var frozen = VK.pausedAt - VK.t0 - VK.pausedTotal;
+      var total = now - VK.t0 - frozen;  // the plain pause, from the page's view
+      if (valid && a.showAhead !== null)
+        total = Math.min(total, ts.performanceTime - ts.contextTime * 1000 - VK.t0 - a.showAhead);
+      VK.pausedTotal = total;
+      VK.pausedAt = null;
+      a.resuming = 0;
+      return true;
+    },
+    // The context stopped (suspended or interrupted: the browser's doing, or a script's): the
+    // show pauses at once and the context is asked to go on; if it cannot without a gesture,
+    // the page offers one (Module.vkAudioState(false)) and calls Module.vkResumeAudio in it.
+    followState: function() {
+      var a = VK.audio;
+      if (!a || a.stopped) return;
+      var state = a.ctx.state;
+      if (state === 'running') {
+        if (VK.pausedAt !== null && !a.resuming) a.resuming = performance.now();
+        if (a.waiting) {
+          a.waiting = false;
+          if (Module['vkAudioState']) Module['vkAudioState'](true);
+        }
+        VK.fill();
+        return;
+      }
+      if (state === 'closed') return;
+      if (VK.pausedAt === null) a.stoppedAt = a.ctx.currentTime;
+      a.resuming = 0;
+      VK.pause();
+      a.ctx.resume().then(function() {}, function() {});
+      setTimeout(function() {
+        if (!a.stopped && a.ctx.state !== 'running' && !a.waiting) {
+          a.waiting = true;
+          if (Module['vkAudioState']) Module['vkAudioState'](false);
+        }
+      }, 500);
     },
   },
 
   vk_web_ticks__deps: ['$VK'],
   vk_web_ticks: function() {
     return Math.floor(VK.now()) >>> 0;
+  },
+
+  vk_web_paused__deps: ['$VK'],
+  vk_web_paused: function() {
+    return VK.pausedAt !== null ? 1 : 0;
   },
 
   vk_web_present__deps: ['$VK'],
@@ -44,56 +173,85 @@ mergeInto(LibraryManager.library, {
     VK.context2d.putImageData(VK.image, 0, 0);
   },
 
-  // 1 when the page's audio context runs at `rate` and a processor pulling runs of
-  // `runFrames` is made (not yet connected), else 0 and the show runs silent.
+  // The context's rate when the page's audio context runs with the output worklet loaded and
+  // a node for it is made (not yet connected), else 0 and the show runs silent.
   vk_web_audio_open__deps: ['$VK'],
-  vk_web_audio_open: function(rate, runFrames) {
+  vk_web_audio_open: function(runFrames) {
+    // For the page: the show's clock, and the context's going on after the viewer's gesture.
+    Module['vkShowClock'] = VK.now;
+    Module['vkResumeAudio'] = function() {
+      var a = VK.audio;
+      if (!a || a.stopped) return Promise.resolve();
+      return a.ctx.resume().then(VK.followState, function() {});
+    };
     var ctx = Module['vkAudioContext'];
-    if (!ctx || ctx.state !== 'running' || ctx.sampleRate !== rate || !ctx.createScriptProcessor) return 0;
-    // 2048 frames (8 runs, 46 ms) a buffer: the processor runs on the page's own thread, between
-    // animation frames, and smaller buffers underrun whenever a frame takes long.
-    var bufferFrames = 2048;
-    var processor;
-    try {
-      processor = ctx.createScriptProcessor(bufferFrames, 0, 2);
-    } catch (e) {
+    var why = '';
+    if (!ctx) why = 'this browser has no Web Audio';
+    else if (ctx.state !== 'running') why = 'the browser did not start the sound';
+    else if (!ctx.vkWorkletReady || typeof AudioWorkletNode === 'undefined')
+      why = 'this browser cannot run the sound output here (audio worklets need https or localhost)';
+    var node = null;
+    if (!why) {
+      try {
+        node = new AudioWorkletNode(ctx, 'vorlakine-output',
+                                    {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+      } catch (e) {
+        why = 'the sound output could not be made (' + e.message + ')';
+      }
+    }
+    if (why) {
+      if (ctx && ctx.close && ctx.state !== 'closed') ctx.close();
+      if (Module['vkSilent']) Module['vkSilent'](why);
       return 0;
     }
-    processor.onaudioprocess = function(event) {
-      var out = event.outputBuffer;
-      var left = out.getChannelData(0), right = out.getChannelData(1);
-      var heard = VK.heardAt(ctx, event.playbackTime);
-      for (var off = 0; off < out.length; off += runFrames) {
-        var p = _vk_audio_mix_run(heard + off * 1000 / rate) >> 1;
-        var s = HEAP16;  // read after the call: the heap may have grown
-        for (var i = 0; i < runFrames; ++i) {
-          left[off + i] = s[p + 2 * i] / 32768;
-          right[off + i] = s[p + 2 * i + 1] / 32768;
-        }
-      }
+    var a = VK.audio = {ctx: ctx, node: node, rate: ctx.sampleRate, next: 0, inFrames: 0, outFrames: 0,
+                        delay: 0, stopped: false, waiting: false, showAhead: null, stoppedAt: -1,
+                        resuming: 0,
+                        stats: {played: 0, gaps: 0, late: 0, peak: 0, shifts: 0, shifted: 0}};
+    node.port.onmessage = function(event) {
+      var m = event.data;
+      a.stats.played += m.played;
+      a.stats.gaps += m.gaps;
+      a.stats.late += m.late;
+      a.stats.peak = Math.max(a.stats.peak, m.peak);
+      if (a.node === node) VK.fill();
     };
-    VK.processor = processor;
-    return 1;
+    ctx.onstatechange = VK.followState;
+    Module['vkAudioNode'] = node;
+    return ctx.sampleRate;
   },
 
   vk_web_audio_start__deps: ['$VK'],
   vk_web_audio_start: function() {
-    if (VK.processor) VK.processor.connect(Module['vkAudioContext'].destination);
+    var a = VK.audio;
+    if (!a) return;
+    a.delay = _vk_audio_delay_frames();
+    a.node.connect(a.ctx.destination);
+    VK.fill();
   },
 
   vk_web_audio_stop__deps: ['$VK'],
   vk_web_audio_stop: function() {
-    if (VK.processor) {
-      VK.processor.onaudioprocess = null;
-      VK.processor.disconnect();
-      VK.processor = null;
-    }
-    var ctx = Module['vkAudioContext'];
-    if (ctx && ctx.close) ctx.close();
+    var a = VK.audio;
+    if (!a) return;
+    a.stopped = true;
+    a.node.port.postMessage({stop: true});
+    a.node.port.onmessage = null;
+    a.node.disconnect();
+    a.ctx.onstatechange = null;
+    if (a.ctx.state !== 'closed') a.ctx.close();
+    VK.audio = null;
+    VK.unpause();
   },
 
+  vk_web_status__deps: ['$VK'],
   vk_web_status: function(position, scene, frames, audible) {
-    if (Module['vkStatus']) Module['vkStatus'](position, scene, frames, audible !== 0);
+    if (!Module['vkStatus']) return;
+    var a = VK.audio;
+    Module['vkStatus'](position, scene, frames, audible !== 0,
+                       a ? {rate: a.rate, state: a.ctx.state, played: a.stats.played, gaps: a.stats.gaps,
+                            late: a.stats.late, peak: a.stats.peak, shifts: a.stats.shifts,
+                            shifted: a.stats.shifted} : null);
   },
 
   vk_web_ended: function(escaped) {

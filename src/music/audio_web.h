@@ -1,6 +1,7 @@
-// The browser side of the music: the page's audio (a Web Audio processor that pulls 256-frame
-// runs of our mixing, stamped with the time they will be heard) or, where the page has no
-// sound, the music clock's silent device, as on a desktop without a sound device.
+// The browser side of the music: the page's audio (an audio worklet whose queue the page fills
+// with 256-frame runs of our mixing, each stamped with the time it will be heard and resampled
+// to the context's rate) or, where the page has no sound, the music clock's silent device, as
+// on a desktop without a sound device.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,9 @@
 namespace music {
 
 // Binds pt_driver to the mixer and runs init (rate), master volume 64 and the clock reset,
-// like music_open, and asks the page for its sound output at `rate`. Returns 1 when the page
-// plays the sound, 0 when the show runs on the silent device instead (no audio context, one
-// that did not start, or one at another rate).
+// like music_open, and asks the page for its sound output, resampling `rate` to the rate of the
+// page's audio context where that differs. Returns 1 when the page plays the sound, 0 when the
+// show runs on the silent device instead (no audio context, or one that did not start).
 int music_open_web(Music& music, int rate);
 
 // Computes the tick length and starts the sound output, or the silent device (256-frame

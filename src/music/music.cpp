@@ -16,9 +16,7 @@ namespace music {
 namespace {
 
 inline constexpr int32_t START_MASTER_VOLUME = 64;
-// Each run is stamped 4096 frames (92.9 ms) early: that stands for the output latency beyond
-// the device buffer, so a scene changes when its row is heard, not when it is mixed.
-inline constexpr int64_t LATENCY_FRAMES = 4096;
+inline constexpr int64_t LATENCY_FRAMES = STAMP_LATENCY_FRAMES;
 inline constexpr int32_t LAST_STAMPED_ORDER = 128;
 
 // A silent device's buffer this late was not missed by a slow frame but by a stopped process.

@@ -26,6 +26,10 @@ inline constexpr int ROW_TIME_COUNT = 10000;  // indexed by order * 64 + row
 inline constexpr int MUSIC_RATE = 44100;      // frames a second; the only rate the clock's constants fit
 inline constexpr int MUSIC_CHANNELS = 2;      // a frame is one 16-bit sample per channel
 inline constexpr int MUSIC_FRAME_BYTES = MUSIC_CHANNELS * 2;
+// music_mix_at stamps each run 4096 frames (92.9 ms) early: that stands for the output latency
+// beyond the device buffer, so a scene changes when its row is heard, not when it is mixed. An
+// output that knows when each run is heard (the page's) adds it back to the time it passes.
+inline constexpr int STAMP_LATENCY_FRAMES = 4096;
 
 // A row start, as tools and tests see it.
 struct RowStart {

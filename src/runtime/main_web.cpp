@@ -3,8 +3,11 @@
 // frame of the page instead of in a loop, since nothing in a page may wait.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
+#include "common/rng.h"
 #include "fx2d/paint_table.h"
 #include "music/audio_web.h"
 #include "music/music.h"
@@ -18,6 +21,7 @@ extern "C" {
 void vk_web_status(int position, int scene, int frames, int audible);
 void vk_web_ended(int escaped);
 void vk_web_failed(const char* message);
+int vk_web_paused();
 }
 
 namespace {
@@ -26,49 +30,97 @@ constexpr int TICKS_PER_SECOND = 50;
 
 runtime::ShowData show_data;
 runtime::Show show;
-music::Music show_music;  // the program's one; the page's sound processor reaches it through audio_web
+// The run's one; the page's sound queue reaches it through audio_web. Made afresh for each run,
+// as a desktop program's second start would.
+std::optional<music::Music> show_music;
 runtime::FrameLoopState loop_state;
 runtime::WebHost host;
+// The mixer frame at which each row (order * 100 + row) began, first time only: with the
+// clock's stamps, what lets a test hold the page's sound against the native capture's.
+std::array<int32_t, 12800> row_frames;
 bool started = false;  // the music clock has reported a position
+bool running = false;  // between a run's start and its end
 int frames = 0;
+
+void note_row(const music::RowStart& start, void*) {
+  const int32_t position = start.order * 100 + start.row;
+  if (position >= 0 && std::size_t(position) < row_frames.size() && row_frames[std::size_t(position)] < 0)
+    row_frames[std::size_t(position)] = int32_t(start.frame);
+}
 
 void frame() {
   using namespace runtime;
+  // The audio context stopped and the page waits for the viewer to let it go on: the music
+  // clock is the show's only clock, and the page's millisecond clock stands still meanwhile,
+  // so there is nothing new to draw.
+  if (vk_web_paused() != 0) return;
   if (!started) {
     // The desktop's start-up wait, one look per animation frame: −1 (no position yet) is
     // the largest unsigned value.
-    music::music_frame_sync(show_music, host);
-    if (uint32_t(music::song_position(show_music)) > 100u) return;
+    music::music_frame_sync(*show_music, host);
+    if (uint32_t(music::song_position(*show_music)) > 100u) return;
     started = true;
   }
-  const bool go_on = run_frame(host, show_music, show, loop_state);
+  const bool go_on = run_frame(host, *show_music, show, loop_state);
   ++frames;
   vk_web_status(loop_state.position, int(loop_state.scene), frames, music::music_web_audible() ? 1 : 0);
   if (!go_on) {
     emscripten_cancel_main_loop();
+    running = false;
     music::music_stop_web();
     // Escape and the song's end both end the show; the page's last screen says which.
     vk_web_ended(uint32_t(loop_state.position) > uint32_t(LAST_POSITION) ? 0 : 1);
   }
 }
 
-}  // namespace
-
-int main() {
+// One run of the show: a fresh show, music and frame state over freshly loaded data (the module
+// image is rewritten as it loads), then the frames.
+bool start_run() {
   using namespace runtime;
+  common::rng_seed(1);  // where a program's generator starts
   timeline_init(show, show_data, fx2d::paint_rect_table);
   const LoadResult loaded = load_show_data(show_data, "data");
   if (loaded.status != LoadStatus::ok) {
     vk_web_failed(load_failure_line(loaded).c_str());
-    return 1;
+    return false;
   }
+  loop_state = FrameLoopState{};
+  started = false;
+  frames = 0;
+  show_music.emplace();
   // No mixer to read in a page: the volumes stay at what a desktop without one reads, 0.
-  music::music_open_web(show_music, music::MUSIC_RATE);
-  music::music_load(show_music, show_data.module_image.data(), show_data.module_size);
+  music::music_open_web(*show_music, music::MUSIC_RATE);
+  music::music_load(*show_music, show_data.module_image.data(), show_data.module_size);
+  row_frames.fill(-1);
+  music::music_set_row_observer(*show_music, note_row, nullptr);
   prepare_work_buffers(show_data);
-  music::music_start_web(show_music, TICKS_PER_SECOND, host.ticks_ms());
-  // 0 frames per second: the page's animation frames; main returns at once and the page
-  // keeps the program's state for them.
+  music::music_start_web(*show_music, TICKS_PER_SECOND, host.ticks_ms());
+  running = true;
+  // 0 frames per second: the page's animation frames; the caller returns at once and the
+  // page keeps the program's state for them.
   emscripten_set_main_loop(frame, 0, 0);
-  return 0;
+  return true;
 }
+
+}  // namespace
+
+// Called by the page's "watch again" after the show has ended, with a new audio context in
+// place: the show from its start, as a second start of the program would play it.
+extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_restart() {
+  if (running) return 0;
+  return start_run() ? 1 : 0;
+}
+
+// The mixer frame at which a row began and the time (the show's clock) it was heard, -1 and
+// ROW_TIME_UNSET before that: for the browser test's check of the sound's timing.
+extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_frame(int position) {
+  if (position < 0 || std::size_t(position) >= row_frames.size()) return -1;
+  return row_frames[std::size_t(position)];
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_heard(int position) {
+  if (!show_music) return music::ROW_TIME_UNSET;
+  return music::row_start_time(*show_music, host, position);
+}
+
+int main() { return start_run() ? 0 : 1; }

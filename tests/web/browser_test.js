@@ -1,18 +1,34 @@
-// The page in a real browser: serves the site folder on 127.0.0.1, opens it in headless
-// Chromium, clicks start, and fast-forwards (space held, as a viewer would) to moments in
-// several scenes. At each it takes a screenshot of the canvas and reads the song position the
-// page reports; the screenshot must look like the native capture's still of that position
-// (mean colour within a tolerance, and nearer to it than to any other moment's still), the
-// moments must span at least three scenes, Escape must end the show with its last screen,
-// and the console must stay free of errors.
-//   node browser_test.js --site DIR --capture PROGRAM --data DIR --out DIR
+// The page in a real browser: serves the site folder on 127.0.0.1 and opens it in headless
+// Chromium as viewers would.
+// - The show: clicks start, and fast-forwards (space held) to moments in several scenes. At
+//   each it takes a screenshot of the canvas and reads the song position the page reports;
+//   the screenshot must look like the native capture's still of that position (mean colour
+//   within a tolerance, and nearer to it than to any other moment's still), the moments must
+//   span at least three scenes, Escape must end the show on its own last screen with only
+//   "watch again" left, which plays it afresh. F toggles full screen.
+// - The sound at 44,100, 48,000, 22,050, 32,000 and 96,000 Hz (the audio context's rate
+//   forced): what the page plays, tapped after its output, must be the native capture's
+//   music, and heard when the music clock says (within a frame). A suspended context pauses the show until the viewer's
+//   tap; space let go while the window has lost the focus stops fast-forward.
+// - A phone (390 x 844 and 844 x 390, touch): a tap starts, a held touch fast-forwards, the
+//   on-screen control ends.
+// - Loading: a missing vorlakine.data gives a message and a retry that works; on a throttled
+//   network the progress bar moves; the bytes over the wire, compressed, and a second visit
+//   answered "not modified".
+// - Screenshots at 1920 x 1080, 800 x 600, 844 x 390 and a device scale factor of 1.25: the
+//   picture's scale, and at 1.25 every pixel of the show equally wide.
+// And the console must stay free of errors, and the whole folder under 3 MB.
+//   node browser_test.js --site DIR --capture PROGRAM --data DIR --out DIR [--only WORD]
 // PROGRAM is a native vorlakine-capture; DIR of --data the data/ it reads. Exits 0 on success.
+// Chromium is driven by chromium.js; the sound is looked at by sound_check.js.
 'use strict';
-const {spawn, execFileSync} = require('child_process');
+const {spawnSync, execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {serve} = require('../../web/serve.js');
+const {Browser, openTab, setViewport, treeCpuSeconds, sleep} = require('./chromium.js');
+const {forceRate, TAP_OUTPUT, readWavMono, soundMoment} = require('./sound_check.js');
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -44,80 +60,11 @@ const SCENE_NAMES = ['towers', 'sparks', 'tiles', 'painting', 'crossfade', 'obje
 // and of the next, and the old-film pass, which moves every frame, is what is left over.
 const TOLERANCE = 0.06;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
 const fail = (msg) => {
   failures.push(msg);
   console.log('FAIL: ' + msg);
 };
-
-// Chromium's DevTools protocol over its pipe (fd 3 in, fd 4 out, NUL-separated JSON).
-class Browser {
-  constructor() {
-    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-chromium-'));
-    const flags = ['--headless=new', '--disable-gpu', '--remote-debugging-pipe', '--no-first-run',
-                   '--no-default-browser-check', '--autoplay-policy=no-user-gesture-required',
-                   '--window-size=1000,800', `--user-data-dir=${this.profile}`];
-    // The sandbox needs user namespaces that a root login inside a container lacks.
-    if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-    const exe = process.env.CHROMIUM || 'chromium';
-    this.proc = spawn(exe, [...flags, 'about:blank'], {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
-    this.proc.stderr.on('data', () => {});
-    this.next = 1;
-    this.pending = new Map();
-    this.listeners = [];
-    let buffer = '';
-    this.proc.stdio[4].on('data', (chunk) => {
-      buffer += chunk.toString('utf8');
-      let end;
-      while ((end = buffer.indexOf('\0')) >= 0) {
-        const msg = JSON.parse(buffer.slice(0, end));
-        buffer = buffer.slice(end + 1);
-        if (msg.id && this.pending.has(msg.id)) {
-          const {resolve, reject} = this.pending.get(msg.id);
-          this.pending.delete(msg.id);
-          if (msg.error) reject(new Error(JSON.stringify(msg.error)));
-          else resolve(msg.result);
-        } else if (msg.method) {
-          for (const l of this.listeners) l(msg);
-        }
-      }
-    });
-  }
-  send(method, params = {}, sessionId) {
-    const id = this.next++;
-    const msg = {id, method, params};
-    if (sessionId) msg.sessionId = sessionId;
-    this.proc.stdio[3].write(JSON.stringify(msg) + '\0');
-    return new Promise((resolve, reject) => {
-      this.pending.set(id, {resolve, reject});
-      setTimeout(() => {
-        if (this.pending.delete(id)) reject(new Error(`${method}: no answer`));
-      }, 30000);
-    });
-  }
-  async close() {
-    if (this.proc.exitCode === null) {
-      const exited = new Promise((r) => this.proc.once('exit', r));
-      this.proc.kill('SIGTERM');
-      await Promise.race([exited, sleep(5000)]);
-    }
-    // Chromium's helper processes can still be writing into the profile for a moment after
-    // the browser itself has gone; a leftover temporary profile is no failure of the page.
-    for (let attempt = 0; ; ++attempt) {
-      try {
-        fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 5});
-        return;
-      } catch (e) {
-        if (attempt === 5) {
-          console.log(`left the profile ${this.profile} behind: ${e.message}`);
-          return;
-        }
-        await sleep(500);
-      }
-    }
-  }
-}
 
 function meanColour(file) {
   const out = execFileSync('convert', [file, '-filter', 'box', '-resize', '320x240!', '-format',
@@ -126,94 +73,31 @@ function meanColour(file) {
 }
 const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 
-// CPU seconds used so far by a process and all its descendants (Linux /proc).
-function treeCpuSeconds(rootPid) {
-  const tick = 100;  // USER_HZ on Linux
-  const children = new Map();
-  const cpu = new Map();
-  for (const d of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const ppid = Number(f[1]);
-      cpu.set(Number(d), (Number(f[11]) + Number(f[12])) / tick);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch (e) {}
-  }
-  let total = 0;
-  const stack = [rootPid];
-  while (stack.length) {
-    const p = stack.pop();
-    total += cpu.get(p) || 0;
-    for (const c of children.get(p) || []) stack.push(c);
-  }
-  return total;
-}
+// Rates the page's sound is checked at, the context's rate forced; 44,100 Hz (the mixer's own,
+// passed through untouched) is the reference the others are held to.
+const RATES = [44100, 48000, 22050, 32000, 96000];
+// How far, in ms, the sound heard may be from where the music clock says it is: one frame,
+// for the middle of a few readings. A single reading may be off by one more audio callback
+// (256 frames, 11.6 ms at 22,050 Hz): the tap and the context's time are read between
+// callbacks, each updated by its own. On a loaded machine the audio device itself can stall:
+// the runs mixed before were stamped for the times before, so for up to the page's lead
+// (a quarter of a second) the sound lags; one such reading in five is let pass, reported.
+const SYNC_MS = 1000 / 60;
+const READING_MS = 2 * SYNC_MS;
+const STALL_MS = 250;
+const MAX_SITE_BYTES = 3 * 1024 * 1024;
 
-// A new tab with its console watched, and the few things the test does in it. `silent`: the
-// page finds no Web Audio at all, as in a browser without it, and must play on the silent
-// real-time device.
-async function openTab(browser, consoleErrors, silent) {
-  const {targetId} = await browser.send('Target.createTarget', {url: 'about:blank'});
-  const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
-  const page = (method, params) => browser.send(method, params, sessionId);
-  browser.listeners.push((msg) => {
-    if (msg.sessionId !== sessionId) return;
-    if (msg.method === 'Runtime.consoleAPICalled' && (msg.params.type === 'error' || msg.params.type === 'assert'))
-      consoleErrors.push(msg.params.args.map((a) => a.value ?? a.description).join(' '));
-    if (msg.method === 'Runtime.exceptionThrown') consoleErrors.push(msg.params.exceptionDetails.text +
-        ' ' + (msg.params.exceptionDetails.exception?.description || ''));
-    if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error')
-      consoleErrors.push(`${msg.params.entry.source}: ${msg.params.entry.text} ${msg.params.entry.url || ''}`);
-  });
-  await page('Page.enable');
-  await page('Runtime.enable');
-  await page('Log.enable');
-  if (silent) {
-    await page('Page.addScriptToEvaluateOnNewDocument',
-               {source: 'delete window.AudioContext; delete window.webkitAudioContext;'});
+// Runs one part of the test; a failure there is reported and the next part runs. With
+// --only WORD, only the parts whose names hold WORD (and no comparison with the stills).
+async function part(name, fn) {
+  if (args.only && !name.includes(args.only)) return;
+  const t0 = Date.now();
+  try {
+    await fn();
+  } catch (e) {
+    fail(`${name}: ${e.message}`);
   }
-  const evaluate = async (expr) => (await page('Runtime.evaluate', {expression: expr, returnByValue: true})).result.value;
-  const status = async () => evaluate('JSON.parse(JSON.stringify(window.vorlakine))');
-  const key = async (type, name) => {
-    const k = name === 'Space' ? {key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: type === 'keyDown' ? ' ' : undefined}
-                               : {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27};
-    await page('Input.dispatchKeyEvent', {type, ...k});
-  };
-  const waitFor = async (what, test, ms) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const s = await status();
-      if (test(s)) return s;
-      if (s && s.state === 'failed') throw new Error(`the page failed: ${s.message}`);
-      if (Date.now() > end) throw new Error(`${what}: not within ${ms} ms (page: ${JSON.stringify(s)})`);
-      await sleep(50);
-    }
-  };
-  // The canvas's pixels and the position that drew them, read in one task of the page (both
-  // change only in the page's frame callback), so they belong to the same frame.
-  const snapshot = async () => {
-    const snap = await evaluate('(() => ({status: JSON.parse(JSON.stringify(window.vorlakine)), ' +
-                                'png: document.getElementById("screen").toDataURL("image/png")}))()');
-    return {status: snap.status, png: Buffer.from(snap.png.replace(/^data:image\/png;base64,/, ''), 'base64')};
-  };
-  // Opens the page and clicks its start button where a visitor would; resolves once playing.
-  const start = async (url, startShot) => {
-    await page('Page.navigate', {url});
-    await waitFor('the start button', (s) => s && s.state === 'idle', 10000);
-    if (startShot) fs.writeFileSync(startShot, Buffer.from((await page('Page.captureScreenshot', {format: 'png'})).data, 'base64'));
-    const box = await evaluate('(() => { const r = document.getElementById("start").getBoundingClientRect(); ' +
-                               'return [r.x + r.width / 2, r.y + r.height / 2]; })()');
-    for (const type of ['mousePressed', 'mouseReleased'])
-      await page('Input.dispatchMouseEvent', {type, x: box[0], y: box[1], button: 'left', clickCount: 1});
-    const t0 = Date.now();
-    const playing = await waitFor('the show starting', (s) => s.state === 'playing', 20000);
-    console.log(`playing ${Date.now() - t0} ms after the click`);
-    return playing;
-  };
-  return {page, evaluate, status, key, waitFor, snapshot, start};
+  console.log(`-- ${name}: ${((Date.now() - t0) / 1000).toFixed(1)} s`);
 }
 
 async function main() {
@@ -221,88 +105,366 @@ async function main() {
   const browser = new Browser();
   const consoleErrors = [];
   const deadline = setTimeout(() => {
-    fail('the test took over 3 minutes');
+    fail('the test took over 8 minutes');
     browser.close();
     process.exit(1);
-  }, 180000);
+  }, 480000);
+  const out = (name) => path.join(args.out, name);
+  const shots = [];
+  let quietShot = null;
   try {
-    const tab = await openTab(browser, consoleErrors, false);
-    const {page, evaluate, status, key, waitFor} = tab;
+    // The folder's size, as it lies on the host.
+    const siteBytes = fs.readdirSync(args.site).reduce((n, f) => n + fs.statSync(path.join(args.site, f)).size, 0);
+    console.log(`the folder: ${siteBytes} bytes`);
+    if (siteBytes >= MAX_SITE_BYTES) fail(`the folder is ${siteBytes} bytes, over 3 MB`);
 
-    const playing = await tab.start(server.url, path.join(args.out, 'web-start-page.png'));
-    const title = await evaluate('document.title');
-    if (title !== 'Vorlakine') fail(`page title is "${title}"`);
-    console.log(`sound: ${playing.audible ? 'Web Audio' : 'silent device'}`);
+    await part('the show', async () => {
+      const tab = await openTab(browser, consoleErrors);
+      const {page, evaluate, status, key, press, waitFor} = tab;
+      const playing = await tab.start(server.url, null, out('web-start-page.png'));
+      const title = await evaluate('document.title');
+      if (!/^Vorlakine\b/.test(title)) fail(`page title is "${title}"`);
+      console.log(`sound: ${playing.audible ? 'Web Audio' : 'silent device'}`);
+      if (!playing.audible) fail('the page plays without sound');
+      // The bytes of a first visit, as sent (compressed where the server compresses).
+      console.log(`first visit: ${tab.network.bytes} bytes over the wire (${server.sent} bytes of bodies), ` +
+                  tab.network.requests.map((r) => `${path.basename(r.url) || 'index.html'} ${r.status}` +
+                                                  `${r.encoding ? ' ' + r.encoding : ''}`).join(', '));
+      if (!tab.network.requests.some((r) => r.url.endsWith('.wasm') && r.encoding === 'gzip'))
+        fail('the .wasm came uncompressed');
 
-    // Frames per second and CPU use at normal speed, over a few seconds of the first scene.
-    const f0 = await status();
-    const c0 = treeCpuSeconds(browser.proc.pid);
-    const m0 = Date.now();
-    await sleep(4000);
-    const f1 = await status();
-    const c1 = treeCpuSeconds(browser.proc.pid);
-    const seconds = (Date.now() - m0) / 1000;
-    console.log(`measured: ${((f1.frames - f0.frames) / seconds).toFixed(1)} frames/s, ` +
-                `Chromium CPU ${(100 * (c1 - c0) / seconds).toFixed(0)} % of one core ` +
-                `(${os.cpus().length} cores), positions ${f0.position} -> ${f1.position}`);
-    if (f1.position <= f0.position) fail('the song position did not move in 4 s');
+      // Frames per second and CPU use at normal speed, over a few seconds of the first scene.
+      const f0 = await status();
+      const c0 = treeCpuSeconds(browser.proc.pid);
+      const m0 = Date.now();
+      await sleep(4000);
+      const f1 = await status();
+      const c1 = treeCpuSeconds(browser.proc.pid);
+      const seconds = (Date.now() - m0) / 1000;
+      console.log(`measured: ${((f1.frames - f0.frames) / seconds).toFixed(1)} frames/s, ` +
+                  `Chromium CPU ${(100 * (c1 - c0) / seconds).toFixed(0)} % of one core ` +
+                  `(${os.cpus().length} cores), positions ${f0.position} -> ${f1.position}`);
+      if (f1.position <= f0.position) fail('the song position did not move in 4 s');
+      const bar = await tab.box('#bar');
+      if (bar) fail('the key footer is still shown after 4 s of the show');
 
-    const canvasClip = await evaluate('(() => { const r = document.getElementById("screen").getBoundingClientRect(); ' +
-                                      'return {x: r.x, y: r.y, width: r.width, height: r.height, scale: 1}; })()');
-    const shots = [];
-    for (const m of MOMENTS) {
-      let s = await status();
-      if (s.position < m.skip_to) {
-        await key('keyDown', 'Space');
-        s = await waitFor(`fast-forward to ${m.skip_to}`, (x) => x.position >= m.skip_to, 60000);
-        await key('keyUp', 'Space');
-        await sleep(700);
-        s = await status();
-        console.log(`fast-forward to ${m.skip_to} stopped at ${s.position}`);
-        if (s.position >= m.from) fail(`fast-forward to ${m.skip_to} went on to ${s.position}, into the ${m.scene}`);
+      // Full screen, by its key, there and back.
+      await press('F');
+      await waitFor('full screen', (s) => s.fullscreen, 3000);
+      const full = await evaluate('[window.innerWidth, window.innerHeight, parseFloat(document.getElementById("screen").style.width)]');
+      console.log(`full screen: window ${full[0]} x ${full[1]}, picture ${full[2]} px wide`);
+      await press('F');
+      await waitFor('full screen left', (s) => !s.fullscreen, 3000);
+
+      const canvasClip = await evaluate('(() => { const r = document.getElementById("screen").getBoundingClientRect(); ' +
+                                        'return {x: r.x, y: r.y, width: r.width, height: r.height}; })()');
+      for (const m of MOMENTS) {
+        let s = await status();
+        if (s.position < m.skip_to) {
+          await key('keyDown', 'Space');
+          s = await waitFor(`fast-forward to ${m.skip_to}`, (x) => x.position >= m.skip_to, 60000);
+          await key('keyUp', 'Space');
+          await sleep(700);
+          s = await status();
+          console.log(`fast-forward to ${m.skip_to} stopped at ${s.position}`);
+          if (s.position >= m.from) fail(`fast-forward to ${m.skip_to} went on to ${s.position}, into the ${m.scene}`);
+        }
+        await waitFor(`position ${m.position}`, (x) => x.position >= m.position, 60000);
+        const snap = await tab.snapshot();
+        const at = snap.status.position;
+        const file = out(`web-${m.scene}-${at}.png`);
+        fs.writeFileSync(file, snap.png);
+        // And the page as a visitor sees it (the canvas enlarged), a moment later.
+        const pageFile = await tab.screenshot(out(`web-${m.scene}-${at}-page.png`), canvasClip);
+        shots.push({...m, file, from: at, to: at, reported: SCENE_NAMES[snap.status.scene]});
+        console.log(`canvas at position ${at} (scene ${SCENE_NAMES[snap.status.scene]}): ${file}; page: ${pageFile}`);
       }
-      await waitFor(`position ${m.position}`, (x) => x.position >= m.position, 60000);
-      const snap = await tab.snapshot();
-      const at = snap.status.position;
-      const file = path.join(args.out, `web-${m.scene}-${at}.png`);
-      fs.writeFileSync(file, snap.png);
-      // And the page as a visitor sees it (the canvas enlarged), a moment later.
-      const shot = await page('Page.captureScreenshot', {format: 'png', clip: canvasClip});
-      const pageFile = path.join(args.out, `web-${m.scene}-${at}-page.png`);
-      fs.writeFileSync(pageFile, Buffer.from(shot.data, 'base64'));
-      shots.push({...m, file, from: at, to: at, reported: SCENE_NAMES[snap.status.scene]});
-      console.log(`canvas at position ${at} (scene ${SCENE_NAMES[snap.status.scene]}): ${file}; page: ${pageFile}`);
-    }
 
-    await key('keyDown', 'Escape');
-    await key('keyUp', 'Escape');
-    await waitFor('the last screen after Escape', (x) => x.state === 'ended', 5000);
-    const endShot = await page('Page.captureScreenshot', {format: 'png', clip: canvasClip});
-    const endFile = path.join(args.out, 'web-ended.png');
-    fs.writeFileSync(endFile, Buffer.from(endShot.data, 'base64'));
-    console.log(`last screen: ${endFile}`);
-    await sleep(300);
+      // Escape ends it: the show's own last frame stays, nothing is painted over it, and the
+      // controls give way to "watch again".
+      const before = await tab.snapshot();
+      await press('Escape');
+      await waitFor('the end after Escape', (x) => x.state === 'ended', 5000);
+      await sleep(300);
+      const after = await tab.snapshot();
+      fs.writeFileSync(out('web-ended.png'), after.png);
+      await tab.screenshot(out('web-ended-page.png'));
+      const endDistance = distance(meanColour(out('web-ended.png')), (fs.writeFileSync(out('web-before-end.png'), before.png),
+                                                                     meanColour(out('web-before-end.png'))));
+      console.log(`ended: canvas ${endDistance.toFixed(3)} from the frame before Escape (${out('web-ended.png')})`);
+      if (endDistance > TOLERANCE) fail('something was painted over the show at its end');
+      if (await tab.box('#bar')) fail('the key footer is still there after the end');
+      if (!(await tab.box('#again'))) fail('no "watch again" after the end');
+      await tab.click('#again');
+      const second = await waitFor('the second run', (x) => x.state === 'playing' && x.runs === 2, 20000);
+      await sleep(1500);
+      const s2 = await status();
+      console.log(`watch again: playing from position ${second.position}, ${s2.position} 1.5 s later, ` +
+                  `${s2.audible ? 'with sound' : 'silent'}`);
+      if (second.position > 100 || s2.position <= second.position) fail('"watch again" did not play the show from its start');
+      if (!s2.audible) fail('"watch again" plays without sound');
+      await press('Escape');
+      await waitFor('the end of the second run', (x) => x.state === 'ended', 5000);
+      await tab.close();
+    });
 
     // Without Web Audio: the silent device must carry the show on at real time, frame for
     // frame as with sound. The towers are compared where no key was pressed yet.
-    const quiet = await openTab(browser, consoleErrors, true);
-    const quietStart = await quiet.start(server.url);
-    if (quietStart.audible) fail('the page without Web Audio reports sound');
-    await quiet.waitFor('the silent show reaching 24', (x) => x.position >= 24, 20000);
-    const qs = await quiet.snapshot();
-    const quietFile = path.join(args.out, `web-silent-towers-${qs.status.position}.png`);
-    fs.writeFileSync(quietFile, qs.png);
-    console.log(`silent device: canvas at position ${qs.status.position}: ${quietFile}`);
-    const quietShot = {scene: 'towers', file: quietFile, from: qs.status.position,
-                       reported: SCENE_NAMES[qs.status.scene]};
+    await part('without Web Audio', async () => {
+      const quiet = await openTab(browser, consoleErrors, {silent: true});
+      const quietStart = await quiet.start(server.url);
+      if (quietStart.audible) fail('the page without Web Audio reports sound');
+      await quiet.waitFor('the silent show reaching 24', (x) => x.position >= 24, 20000);
+      const qs = await quiet.snapshot();
+      const quietFile = out(`web-silent-towers-${qs.status.position}.png`);
+      fs.writeFileSync(quietFile, qs.png);
+      console.log(`silent device: canvas at position ${qs.status.position}: ${quietFile}`);
+      quietShot = {scene: 'towers', file: quietFile, from: qs.status.position, reported: SCENE_NAMES[qs.status.scene]};
+      await quiet.close();
+    });
 
-    // The native capture's stills of the positions the page showed.
-    const refStem = path.join(args.out, 'native');
+    // The native capture's stills of the positions the page showed, and its music.
+    const refStem = out('native');
     const stills = [];
-    for (const s of [...shots, quietShot]) stills.push('--still', String(s.from), '--still', String(s.from + 1));
-    execFileSync(args.capture, ['--format', 'null', '--quiet', '--data', args.data, '--end',
-                                String(Math.max(...shots.map((x) => x.from)) + 2), ...stills, '-o', refStem]);
-    // Mean colours of the stills of a snapshot's row and of the next.
+    for (const s of [...shots, ...(quietShot ? [quietShot] : [])]) stills.push('--still', String(s.from), '--still', String(s.from + 1));
+    if (stills.length) {
+      execFileSync(args.capture, ['--format', 'null', '--quiet', '--data', args.data, '--end',
+                                  String(Math.max(...shots.map((x) => x.from), 24) + 2), ...stills, '-o', refStem]);
+    }
+    execFileSync(args.capture, ['--quiet', '--data', args.data, '--fps', '1', '--end', '500', '-o', out('native-sound')]);
+    const nativeMix = readWavMono(out('native-sound/audio.wav'));
+
+    // The sound at each rate: it plays, it is the music, and it is heard when the clock says.
+    for (const rate of RATES) {
+      await part(`sound at ${rate} Hz`, async () => {
+        const tab = await openTab(browser, consoleErrors, {init: [forceRate(rate), TAP_OUTPUT]});
+        // Started by each of the keys the page offers (the click is the show part's).
+        const startKey = {44100: null, 48000: 'Space', 22050: 'Enter'}[rate];
+        const playing = await tab.start(server.url, startKey && (() => tab.press(startKey)));
+        const audio = playing.audio;
+        if (!playing.audible || !audio || audio.rate !== rate) throw new Error(`no sound at ${rate} Hz: ${JSON.stringify(playing)}`);
+        await tab.waitFor('position 24', (s) => s.position >= 24, 20000);
+        const moments = [];
+        for (let i = 0; i < 5; ++i) {
+          const m = await soundMoment(tab, nativeMix, rate);
+          moments.push(m);
+          console.log(`  at ${rate} Hz, position ${m.position} (row ${m.row} heard): sound ${m.errorMs.toFixed(1)} ms ` +
+                      `from the clock, correlation ${m.score.toFixed(4)} with the native mix, peak ${m.peak.toFixed(3)}`);
+          await sleep(600);
+        }
+        const s = await tab.status();
+        console.log(`  at ${rate} Hz: ${s.audio.played} frames played, ${s.audio.gaps} missing, ${s.audio.late} late; ` +
+                    `the clock followed ${s.audio.shifts} stalls of the output (${s.audio.shifted.toFixed(1)} ms in all)`);
+        const errors = moments.map((m) => m.errorMs).sort((x, y) => x - y);
+        const middle = errors[Math.floor(errors.length / 2)];
+        const worst = Math.max(...errors.map(Math.abs));
+        console.log(`  at ${rate} Hz: sound and clock ${middle.toFixed(1)} ms apart (the middle reading), ` +
+                    `${worst.toFixed(1)} ms at most`);
+        if (moments.some((m) => m.score < 0.9)) fail(`at ${rate} Hz the sound is not the native mix`);
+        if (moments.every((m) => m.peak < 0.01)) fail(`at ${rate} Hz the sound is silent`);
+        if (Math.abs(middle) > SYNC_MS) fail(`at ${rate} Hz sound and clock are ${middle.toFixed(1)} ms apart`);
+        const off = errors.filter((e) => Math.abs(e) > READING_MS);
+        if (off.length > 1 || worst > STALL_MS) fail(`at ${rate} Hz readings have sound and clock ${off.map((e) => e.toFixed(1)).join(', ')} ms apart`);
+        else if (off.length) console.log(`  at ${rate} Hz one reading ${off[0].toFixed(1)} ms off, as after a stall of the audio device`);
+        if (s.audio.played < 3 * rate) fail(`at ${rate} Hz only ${s.audio.played} frames played`);
+
+        if (rate === 48000) {
+          // The browser suspends the context (a device change, a locked phone), and it will not
+          // go on without a gesture: the show stands still and asks for one.
+          await tab.evaluate(`(() => { const c = Module.vkAudioContext, resume = c.resume.bind(c);
+            c.resume = () => navigator.userActivation.isActive ? resume()
+                : Promise.reject(new DOMException('needs a gesture', 'NotAllowedError'));
+            return c.suspend(); })()`);
+          const paused = await tab.waitFor('the pause', (x) => x.state === 'paused', 3000);
+          await sleep(1000);
+          const still = await tab.status();
+          console.log(`  suspended: paused at ${paused.position}, ${still.position} a second later`);
+          if (still.position !== paused.position || still.frames !== paused.frames) fail('the show went on while the sound was suspended');
+          await tab.screenshot(out('web-paused-page.png'));
+          await tab.click('#pause');
+          await tab.waitFor('the show going on', (x) => x.state === 'playing' && x.position > still.position, 5000);
+          const after = [];
+          for (let i = 0; i < 3; ++i) {
+            const m = await soundMoment(tab, nativeMix, rate);
+            if (m.score < 0.9) fail(`after the pause the sound is not the native mix (correlation ${m.score.toFixed(3)})`);
+            after.push(m.errorMs);
+            await sleep(300);
+          }
+          after.sort((x, y) => x - y);
+          console.log(`  after the tap: sound ${after.map((e) => e.toFixed(1)).join(', ')} ms from the clock`);
+          if (Math.abs(after[1]) > SYNC_MS) fail(`after the pause sound and clock are ${after[1].toFixed(1)} ms apart`);
+        }
+        if (rate === 22050) {
+          // Space held, then the window loses the focus (another tab comes to the front) and
+          // space is let go there: the show must not go on fast-forwarding.
+          await tab.key('keyDown', 'Space');
+          await tab.waitFor('fast-forward', (x) => x.fast, 2000);
+          const other = await openTab(browser, consoleErrors);
+          await other.page('Page.bringToFront');
+          await other.key('keyUp', 'Space');
+          await tab.waitFor('fast-forward released on blur', (x) => !x.fast, 3000);
+          await tab.page('Page.bringToFront');
+          await other.close();
+          // Rows skipped just before are stamped a little ahead: the pace is measured after,
+          // in music (the mixer frames of the rows shown), which fast-forward runs 25 times
+          // faster than it plays.
+          await sleep(1500);
+          const musicAt = async () => {
+            const p = (await tab.status()).position;
+            return {at: Date.now(), frame: await tab.evaluate(`Module._vk_web_row_frame(${p})`)};
+          };
+          const a = await musicAt();
+          await sleep(2000);
+          const b = await musicAt();
+          const music = (b.frame - a.frame) / 44100, wall = (b.at - a.at) / 1000;
+          console.log(`  blur: fast-forward released; ${music.toFixed(2)} s of music in the ${wall.toFixed(2)} s after it`);
+          if (music > wall + 1) fail(`fast-forward went on after the blur (${music.toFixed(1)} s of music in ${wall.toFixed(1)} s)`);
+        }
+        await tab.close();
+      });
+    }
+
+    // A phone, upright and on its side: a tap starts, a held touch fast-forwards, the on-screen
+    // control ends.
+    for (const [width, height] of [[390, 844], [844, 390]]) {
+      await part(`phone ${width} x ${height}`, async () => {
+        const tab = await openTab(browser, consoleErrors, {viewport: {width, height, mobile: true}});
+        await tab.open(server.url);
+        await tab.waitFor('the files loaded', (s) => s.download === 1, 20000);
+        const words = await tab.evaluate('document.getElementById("start").textContent + " | " + document.getElementById("legend").textContent');
+        console.log(`  start screen: ${words}`);
+        if (!/Tap to start/.test(words) || /Space|Esc/.test(words)) fail(`the phone is offered "${words}"`);
+        await tab.tap('#start');
+        const playing = await tab.waitFor('the show starting', (s) => s.state === 'playing', 20000);
+        if (!playing.audible) fail('the tap started the show without sound');
+        const canvas = await tab.box('#screen');
+        console.log(`  picture ${canvas.width} x ${canvas.height} at ${canvas.left}, ${canvas.top}`);
+        if (width > height && Math.abs(canvas.height - height) > 1) fail(`on its side the picture is ${canvas.height} px high of ${height}`);
+        if (width < height && Math.abs(canvas.width - width) > 1) fail(`upright the picture is ${canvas.width} px wide of ${width}`);
+        await tab.screenshot(out(`web-phone-${width}x${height}.png`));
+        const a = await tab.status();
+        await tab.touch('touchStart', canvas.x, canvas.y);
+        // Over three orders (order * 100 + row) within 6 s: at its own pace the song plays one.
+        await tab.waitFor('fast-forward by touch', (s) => s.position >= a.position + 300, 6000);
+        await tab.touch('touchEnd', canvas.x, canvas.y);
+        const b = await tab.waitFor('the touch let go', (s) => !s.fast, 2000);
+        console.log(`  held touch: ${a.position} -> ${b.position}`);
+        await tab.tap('#end');
+        await tab.waitFor('the end by the control', (s) => s.state === 'ended', 5000);
+        await tab.close();
+      });
+    }
+
+    // A missing vorlakine.data: the page says so and offers to try again, which then works.
+    await part('missing data', async () => {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-site-'));
+      for (const f of fs.readdirSync(args.site)) if (f !== 'vorlakine.data') fs.copyFileSync(path.join(args.site, f), path.join(folder, f));
+      const partial = await new Promise((resolve) => serve(folder, 0, resolve));
+      const errors = [];  // the 404 is expected here
+      const tab = await openTab(browser, errors);
+      await tab.open(partial.url);
+      const failed = await tab.waitFor('the message', (s) => s.state === 'failed', 10000);
+      const words = await tab.evaluate('document.getElementById("message").textContent + " | " + document.getElementById("retry").textContent');
+      await tab.screenshot(out('web-missing-data.png'));
+      console.log(`  missing .data: "${words}"`);
+      if (!/vorlakine\.data/.test(failed.message) || !(await tab.box('#retry'))) fail('no message naming vorlakine.data with a retry');
+      fs.copyFileSync(path.join(args.site, 'vorlakine.data'), path.join(folder, 'vorlakine.data'));
+      await tab.click('#retry');
+      await tab.waitFor('the files after the retry', (s) => s.download === 1 && s.state === 'idle', 10000);
+      await tab.click('#start');
+      await tab.waitFor('the show after the retry', (s) => s.state === 'playing', 20000);
+      await tab.close();
+      partial.close();
+      fs.rmSync(folder, {recursive: true, force: true});
+    });
+
+    // A slow network (1.6 Mbit/s): the bar moves while the files come. Then a second visit:
+    // everything answered "not modified".
+    await part('loading', async () => {
+      const tab = await openTab(browser, consoleErrors);
+      await tab.page('Network.setCacheDisabled', {cacheDisabled: true});
+      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 40, downloadThroughput: 200000,
+                                                          uploadThroughput: 100000});
+      const t0 = Date.now();
+      await tab.page('Page.navigate', {url: server.url});
+      const seen = [];
+      for (;;) {
+        const s = await tab.evaluate('window.vorlakine ? window.vorlakine.download : -1');
+        if (s > 0 && s < 1 && seen[seen.length - 1] !== s) seen.push(s);
+        if (s === 1) break;
+        if (Date.now() - t0 > 30000) throw new Error('not loaded in 30 s at 1.6 Mbit/s');
+        if (seen.length === 3) await tab.screenshot(out('web-loading.png'));
+        await sleep(200);
+      }
+      const seconds = (Date.now() - t0) / 1000;
+      console.log(`  1.6 Mbit/s: loaded in ${seconds.toFixed(1)} s, ${tab.network.bytes} bytes; progress seen at ` +
+                  seen.map((x) => (100 * x).toFixed(0) + '%').join(' '));
+      if (seen.length < 3) fail(`the progress bar moved through only ${seen.length} values`);
+      if (seen.some((x, i) => i > 0 && x < seen[i - 1])) fail('the progress bar went back');
+      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+      await tab.page('Network.setCacheDisabled', {cacheDisabled: false});
+      await tab.page('Page.reload');  // fills the cache
+      await tab.waitFor('the files loaded', (s) => s && s.download === 1, 20000);
+      tab.network.bytes = 0;
+      server.answers.length = 0;
+      await tab.page('Page.reload');
+      await tab.waitFor('the files loaded again', (s) => s && s.download === 1, 20000);
+      const answers = server.answers.map(([name, code]) => `${name} ${code}`);
+      console.log(`  second visit: ${tab.network.bytes} bytes over the wire; the server answered ${answers.join(', ')}`);
+      if (!['/vorlakine.wasm', '/vorlakine.data', '/vorlakine.js'].every((f) => server.answers.some((a) => a[0] === f && a[1] === 304)))
+        fail('the second visit downloaded the files again');
+      await tab.close();
+    });
+
+    // The page at sizes viewers have. The scale: the largest whole one, or below twice a
+    // fractional one that fills the height; in device pixels at a fractional ratio.
+    await part('screens', async () => {
+      const screens = [
+        {width: 1920, height: 1080, scale: 1, expect: 4},
+        {width: 800, height: 600, scale: 1, expect: 2},
+        {width: 844, height: 390, scale: 1, expect: 390 / 240},
+        {width: 1536, height: 864, scale: 1.25, expect: 4 / 1.25},
+      ];
+      const tab = await openTab(browser, consoleErrors, {viewport: screens[0]});
+      await tab.start(server.url);
+      // The show as it starts, the controls over its foot for a few seconds.
+      await tab.screenshot(out('web-screen-1920x1080-playing.png'));
+      await tab.waitFor('position 30', (s) => s.position >= 30, 20000);
+      await tab.press('Escape');  // the last frame stays: every size shows the same picture
+      await tab.waitFor('the end', (s) => s.state === 'ended', 5000);
+      const snap = await tab.snapshot();
+      fs.writeFileSync(out('web-screens-canvas.png'), snap.png);
+      // "Watch again" lies over the picture's foot on the smaller screens: out of the way here.
+      await tab.evaluate('document.getElementById("again").style.visibility = "hidden"');
+      for (const v of screens) {
+        await setViewport(tab.page, v);
+        await sleep(300);
+        const s = await tab.status();
+        const c = await tab.box('#screen');
+        const file = await tab.screenshot(out(`web-screen-${v.width}x${v.height}-${v.scale}.png`));
+        console.log(`  ${v.width} x ${v.height} at ${v.scale}: picture ${c.width} x ${c.height} CSS px at ${c.left}, ${c.top} ` +
+                    `(scale ${s.scale.toFixed(3)}): ${file}`);
+        if (Math.abs(s.scale - v.expect) > 0.001) fail(`${v.width} x ${v.height} at ${v.scale}: scale ${s.scale}, not ${v.expect}`);
+        // Every pixel of the show the same number of device pixels wide and high: the
+        // screenshot's picture is the canvas enlarged by a whole number, exactly.
+        const k = s.scale * v.scale;
+        if (Number.isInteger(k)) {
+          const crop = `${320 * k}x${240 * k}+${Math.round(c.left * v.scale)}+${Math.round(c.top * v.scale)}`;
+          const cut = out(`web-screen-${v.width}x${v.height}-${v.scale}-picture.png`);
+          const big = out(`web-screens-canvas-${k}x.png`);
+          execFileSync('convert', [file, '-crop', crop, '+repage', cut]);
+          execFileSync('convert', [out('web-screens-canvas.png'), '-filter', 'point', '-resize', `${100 * k}%`, big]);
+          // compare exits 1 when the pictures differ; its count of differing pixels is on stderr.
+          const r = spawnSync('compare', ['-metric', 'AE', cut, big, 'null:']);
+          const differ = Number(r.stderr.toString().trim().split(/\s/)[0]);
+          console.log(`    the picture against the canvas enlarged ${k} times: ${differ} pixels differ`);
+          if (!(differ === 0)) fail(`${v.width} x ${v.height} at ${v.scale}: the picture is not the canvas enlarged ${k} times`);
+        }
+      }
+      await tab.close();
+    });
+
+    // The canvases against the native stills of the same positions.
     const stillPair = (from) => [from, from + 1].map((p) => meanColour(`${refStem}-still-${p}.png`));
     const near = (mean, pair) => Math.min(...pair.map((r) => distance(mean, r)));
     const refs = shots.map((s) => stillPair(s.from));
@@ -319,12 +481,13 @@ async function main() {
       else if (nearest !== i) fail(`${s.scene}: the screenshot looks more like the still of ${shots[nearest].from}`);
       else scenes.add(s.scene);
     });
-    if (scenes.size < 3) fail(`only ${scenes.size} scenes matched`);
-    const quietMean = meanColour(quietShot.file);
-    const quietDistance = near(quietMean, stillPair(quietShot.from));
-    console.log(`silent towers: distance ${quietDistance.toFixed(3)} from the native stills`);
-    if (quietShot.reported !== 'towers') fail(`silent device: scene ${quietShot.reported} at ${quietShot.from}`);
-    if (quietDistance > TOLERANCE) fail('silent device: the canvas does not look like the stills');
+    if (scenes.size < 3 && !args.only) fail(`only ${scenes.size} scenes matched`);
+    if (quietShot) {
+      const quietDistance = near(meanColour(quietShot.file), stillPair(quietShot.from));
+      console.log(`silent towers: distance ${quietDistance.toFixed(3)} from the native stills`);
+      if (quietShot.reported !== 'towers') fail(`silent device: scene ${quietShot.reported} at ${quietShot.from}`);
+      if (quietDistance > TOLERANCE) fail('silent device: the canvas does not look like the stills');
+    }
     for (const e of consoleErrors) fail(`console: ${e}`);
   } catch (e) {
     fail(e.message);

@@ -2,6 +2,9 @@
 # Builds zlib and libpng for the browser build with emcc, from Debian's source packages:
 #   scripts/web-deps.sh PREFIX
 # leaves PREFIX/include (zlib.h, png.h, ...) and PREFIX/lib (libz.a, libpng.a).
+# DEPS_CC, DEPS_AR and DEPS_CFLAGS name another compiler, archiver and code generation
+# (default emcc, emar, none): scripts/armv4t-deps.sh builds the same two libraries for the
+# handheld's core with the bare-metal toolchain.
 # emcc's own ports of the two would be downloaded from their upstream sites, which this
 # build does not reach, so the sources come from the Debian archive through a private apt
 # state (nothing of the host's apt state is touched) and are compiled here, once: a second
@@ -11,6 +14,9 @@ set -euo pipefail
 [[ $# -eq 1 ]] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 prefix=$(realpath -m "$1")
 source_packages=(zlib libpng1.6)
+cc=${DEPS_CC:-emcc}
+ar=${DEPS_AR:-emar}
+read -ra target_flags <<< "${DEPS_CFLAGS:-}"
 
 stamp="$prefix/.complete"
 work="$prefix.src"
@@ -51,7 +57,7 @@ done
 
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$prefix/include" "$prefix/lib" "$work/obj"
-cflags=(-O2 -DNDEBUG)
+cflags=(-O2 -DNDEBUG "${target_flags[@]}")
 
 # zlib: the library's sources, no configure step needed for a static library.
 zdir=$(find "$work/dl" -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
@@ -59,10 +65,10 @@ zsrc=(adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffas
       uncompr zutil)
 objs=()
 for f in "${zsrc[@]}"; do
-  emcc "${cflags[@]}" -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$zdir/$f.c" -o "$work/obj/z_$f.o"
+  "$cc" "${cflags[@]}" -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$zdir/$f.c" -o "$work/obj/z_$f.o"
   objs+=("$work/obj/z_$f.o")
 done
-emar rcs "$prefix/lib/libz.a" "${objs[@]}"
+"$ar" rcs "$prefix/lib/libz.a" "${objs[@]}"
 cp "$zdir/zlib.h" "$zdir/zconf.h" "$prefix/include/"
 
 # libpng: the library's sources with the configuration its release ships ready-made.
@@ -72,12 +78,12 @@ psrc=(png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngse
       pngwtran pngwutil)
 objs=()
 for f in "${psrc[@]}"; do
-  emcc "${cflags[@]}" -I"$prefix/include" -DPNG_ARM_NEON_OPT=0 -c "$pdir/$f.c" -o "$work/obj/png_$f.o"
+  "$cc" "${cflags[@]}" -I"$prefix/include" -DPNG_ARM_NEON_OPT=0 -c "$pdir/$f.c" -o "$work/obj/png_$f.o"
   objs+=("$work/obj/png_$f.o")
 done
-emar rcs "$prefix/lib/libpng.a" "${objs[@]}"
+"$ar" rcs "$prefix/lib/libpng.a" "${objs[@]}"
 cp "$pdir/png.h" "$pdir/pngconf.h" "$pdir/pnglibconf.h" "$prefix/include/"
 
 printf '%s\n%s\n' "${source_packages[*]}" "$want" > "$stamp"
 rm -rf "$work"
-echo "web dependencies: ${want}built with emcc into $prefix"
+echo "zlib and libpng: ${want}built with $cc into $prefix"

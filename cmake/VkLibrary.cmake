@@ -3,7 +3,8 @@
 #   vk_NAME_sdl  the folder's *_sdl.cpp files (may include <SDL.h>), on top of vk_NAME
 #   vk_NAME_png  the folder's *_png.cpp files (may include <png.h>), on top of vk_NAME
 #   vk_NAME_web  the folder's *_web.cpp files (the browser's side, built by emcc only),
-#                on top of vk_NAME; the browser build has no vk_NAME_sdl
+#                on top of vk_NAME; the browser build has no vk_NAME_sdl, nor has the
+#                ARMv4T build (VK_BARE_METAL)
 # Globbed so that a new file needs no edit here; a library with no file yet is an
 # interface library, so everything that links it still configures.
 function(vk_folder_libraries name)
@@ -27,6 +28,8 @@ function(vk_folder_libraries name)
   endif()
   if(EMSCRIPTEN)
     set(kinds png web)
+  elseif(VK_BARE_METAL)
+    set(kinds png)  # the ARMv4T runtime has no SDL
   else()
     set(kinds sdl png)
   endif()

@@ -2,8 +2,9 @@
 # Installs the Debian packages the show needs, where they are missing.
 #   scripts/install-deps.sh          what building and playing need
 #   scripts/install-deps.sh --web    also what the browser build needs (scripts/web)
-#   scripts/install-deps.sh --test   also what the tests, fuzzers, the ARM job, the instruction
-#                                    counts and the browser build's tests need
+#   scripts/install-deps.sh --test   also what the tests, fuzzers, the ARM jobs (armel and
+#                                    ARMv4T), the instruction counts and the browser build's
+#                                    tests need
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -20,6 +21,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev
              libxmp-dev libopenmpt-dev
              g++-arm-linux-gnueabi qemu-user valgrind
+             gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib
              "${web_packages[@]}" chromium)
 fi
 

@@ -3,7 +3,11 @@
 # Debian's source packages:
 #   scripts/web-deps.sh PREFIX
 # leaves PREFIX/include (zlib.h, png.h, speex/speex_resampler.h, ...) and PREFIX/lib (libz.a,
-# libpng.a, libspeexdsp.a). emcc's own ports of the first two would be downloaded from their upstream sites, which this
+# libpng.a, libspeexdsp.a).
+# DEPS_CC, DEPS_AR and DEPS_CFLAGS name another compiler, archiver and code generation
+# (default emcc, emar, none): scripts/armv4t-deps.sh builds the same libraries for the
+# handheld's core with the bare-metal toolchain (it uses zlib and libpng).
+# emcc's own ports of the first two would be downloaded from their upstream sites, which this
 # build does not reach, so the sources come from the Debian archive through a private apt
 # state (nothing of the host's apt state is touched) and are compiled here, once: a second
 # run with the same package list does nothing. Needs network on the first run.
@@ -12,6 +16,9 @@ set -euo pipefail
 [[ $# -eq 1 ]] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 prefix=$(realpath -m "$1")
 source_packages=(zlib libpng1.6 speexdsp)
+cc=${DEPS_CC:-emcc}
+ar=${DEPS_AR:-emar}
+read -ra target_flags <<< "${DEPS_CFLAGS:-}"
 
 stamp="$prefix/.complete"
 work="$prefix.src"
@@ -52,7 +59,7 @@ done
 
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$prefix/include" "$prefix/lib" "$work/obj"
-cflags=(-O2 -DNDEBUG)
+cflags=(-O2 -DNDEBUG "${target_flags[@]}")
 
 # zlib: the library's sources, no configure step needed for a static library.
 zdir=$(find "$work/dl" -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
@@ -60,10 +67,10 @@ zsrc=(adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffas
       uncompr zutil)
 objs=()
 for f in "${zsrc[@]}"; do
-  emcc "${cflags[@]}" -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$zdir/$f.c" -o "$work/obj/z_$f.o"
+  "$cc" "${cflags[@]}" -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$zdir/$f.c" -o "$work/obj/z_$f.o"
   objs+=("$work/obj/z_$f.o")
 done
-emar rcs "$prefix/lib/libz.a" "${objs[@]}"
+"$ar" rcs "$prefix/lib/libz.a" "${objs[@]}"
 cp "$zdir/zlib.h" "$zdir/zconf.h" "$prefix/include/"
 
 # libpng: the library's sources with the configuration its release ships ready-made.
@@ -73,10 +80,10 @@ psrc=(png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngse
       pngwtran pngwutil)
 objs=()
 for f in "${psrc[@]}"; do
-  emcc "${cflags[@]}" -I"$prefix/include" -DPNG_ARM_NEON_OPT=0 -c "$pdir/$f.c" -o "$work/obj/png_$f.o"
+  "$cc" "${cflags[@]}" -I"$prefix/include" -DPNG_ARM_NEON_OPT=0 -c "$pdir/$f.c" -o "$work/obj/png_$f.o"
   objs+=("$work/obj/png_$f.o")
 done
-emar rcs "$prefix/lib/libpng.a" "${objs[@]}"
+"$ar" rcs "$prefix/lib/libpng.a" "${objs[@]}"
 cp "$pdir/png.h" "$pdir/pngconf.h" "$pdir/pnglibconf.h" "$prefix/include/"
 
 # speexdsp: only its resampler (the page's sound at whatever rate the device runs), in floating
@@ -85,13 +92,13 @@ sdir=$(find "$work/dl" -maxdepth 1 -type d -name 'speexdsp-*' | head -n 1)
 sed -e 's/@INCLUDE_STDINT@/#include <stdint.h>/' -e 's/@SIZE16@/int16_t/' -e 's/@USIZE16@/uint16_t/' \
     -e 's/@SIZE32@/int32_t/' -e 's/@USIZE32@/uint32_t/' \
     "$sdir/include/speex/speexdsp_config_types.h.in" > "$sdir/include/speex/speexdsp_config_types.h"
-emcc "${cflags[@]}" -DFLOATING_POINT -DEXPORT= -I"$sdir/include" -c "$sdir/libspeexdsp/resample.c" \
+"$cc" "${cflags[@]}" -DFLOATING_POINT -DEXPORT= -I"$sdir/include" -c "$sdir/libspeexdsp/resample.c" \
      -o "$work/obj/speex_resample.o"
-emar rcs "$prefix/lib/libspeexdsp.a" "$work/obj/speex_resample.o"
+"$ar" rcs "$prefix/lib/libspeexdsp.a" "$work/obj/speex_resample.o"
 mkdir -p "$prefix/include/speex"
 cp "$sdir/include/speex/speex_resampler.h" "$sdir/include/speex/speexdsp_types.h" \
    "$sdir/include/speex/speexdsp_config_types.h" "$prefix/include/speex/"
 
 printf '%s\n%s\n' "${source_packages[*]}" "$want" > "$stamp"
 rm -rf "$work"
-echo "web dependencies: ${want}built with emcc into $prefix"
+echo "zlib, libpng and the resampler: ${want}built with $cc into $prefix"

@@ -314,10 +314,10 @@ int32_t project_y(int32_t v, int32_t s) { return project(v, s, CENTRE_Y); }
 
 void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t grey) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
-  const int32_t top = std::max(y0, 0);
-  const int32_t bottom = std::min(y1, FRAME_HEIGHT - 1);
-  const int32_t left = std::max(x0, 0);
-  const int32_t right = std::min(x1, FRAME_WIDTH - 1);
+  const int32_t top = std::max<int32_t>(y0, 0);
+  const int32_t bottom = std::min<int32_t>(y1, FRAME_HEIGHT - 1);
+  const int32_t left = std::max<int32_t>(x0, 0);
+  const int32_t right = std::min<int32_t>(x1, FRAME_WIDTH - 1);
   if (top > bottom || left > right) return;
   blend_clipped(canvas, left, top, right, bottom, grey);
 }
@@ -453,14 +453,14 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
       assert(s >= 1 && s < fx3d::FLIGHT_VISIBLE_STEPS);
       const int32_t scale = tables.depth_scale[s];
       const int32_t ox = tables.spiral_x[s];
-      const int32_t left = std::max(project_scaled(r.x + ox, scale, CENTRE_X), 0);
-      const int32_t right = std::min(project_scaled(r.x + r.w + ox, scale, CENTRE_X), FRAME_WIDTH - 1);
+      const int32_t left = std::max<int32_t>(project_scaled(r.x + ox, scale, CENTRE_X), 0);
+      const int32_t right = std::min<int32_t>(project_scaled(r.x + r.w + ox, scale, CENTRE_X), FRAME_WIDTH - 1);
       // More than half the rectangles in sight are still so large and so far off the spiral's
       // axis that they miss the frame: the columns decide that before the rows are projected.
       if (left > right) continue;
       const int32_t oy = tables.spiral_y[s];
-      const int32_t top = std::max(project_scaled(r.y + oy, scale, CENTRE_Y), 0);
-      const int32_t bottom = std::min(project_scaled(r.y + r.h + oy, scale, CENTRE_Y), FRAME_HEIGHT - 1);
+      const int32_t top = std::max<int32_t>(project_scaled(r.y + oy, scale, CENTRE_Y), 0);
+      const int32_t bottom = std::min<int32_t>(project_scaled(r.y + r.h + oy, scale, CENTRE_Y), FRAME_HEIGHT - 1);
       if (top > bottom) continue;
       draw(left, top, right, bottom, uint8_t(r.colour));
     }

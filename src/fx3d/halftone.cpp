@@ -147,9 +147,9 @@ void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColou
     return;
   }
   // The dot box cut to the image, so the inner loop needs no edge tests.
-  const int32_t r_first = std::max(0, DOT_REACH - cy);
+  const int32_t r_first = std::max<int32_t>(0, DOT_REACH - cy);
   const int32_t r_end = std::min(DOT_BOX, state.height - cy + DOT_REACH);
-  const int32_t s_first = std::max(0, DOT_REACH - cx);
+  const int32_t s_first = std::max<int32_t>(0, DOT_REACH - cx);
   const int32_t s_end = std::min(DOT_BOX, w - cx + DOT_REACH);
   for (int32_t r = std::max<int32_t>(r_first, rows.first); r < std::min<int32_t>(r_end, rows.end); ++r) {
     const int32_t first = std::max<int32_t>(runs[r].first, s_first);
@@ -166,8 +166,8 @@ void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColou
 void halftone_init(int32_t width, int32_t height) {
   // The source and destination are the show's 320 x 240 buffers; a larger size would make
   // the filter run past them.
-  state.width = std::clamp(width, 0, common::FRAME_WIDTH);
-  state.height = std::clamp(height, 0, common::FRAME_HEIGHT);
+  state.width = std::clamp<int32_t>(width, 0, common::FRAME_WIDTH);
+  state.height = std::clamp<int32_t>(height, 0, common::FRAME_HEIGHT);
   for (int32_t r = 0; r < DOT_BOX; ++r) {
     for (int32_t s = 0; s < DOT_BOX; ++s) {
       const int32_t i = r - DOT_REACH;

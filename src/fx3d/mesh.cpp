@@ -58,7 +58,7 @@ bool check_loaded_mesh(size_t file_bytes) {
   const int32_t nv = w[0];
   if (nv < 1 || nv > MESH_MAX_FILE_VERTICES) {
     std::snprintf(state.error.data(), state.error.size(), "mesh vertex count %d is outside 1..%d%s",
-                  nv, MESH_MAX_FILE_VERTICES, nv == 0 ? " (no object to draw)" : "");
+                  int(nv), int(MESH_MAX_FILE_VERTICES), nv == 0 ? " (no object to draw)" : "");
     return false;
   }
   // A file cut short would draw some other object, its missing words read as zero.
@@ -72,7 +72,7 @@ bool check_loaded_mesh(size_t file_bytes) {
     const int32_t c = w[1 + i];
     if (c >= MESH_COORD_LIMIT || c <= -MESH_COORD_LIMIT) {
       std::snprintf(state.error.data(), state.error.size(),
-                    "mesh vertex %d has coordinate %d, beyond 8 model units", i / 3, c);
+                    "mesh vertex %d has coordinate %d, beyond 8 model units", int(i / 3), int(c));
       return false;
     }
   }
@@ -81,11 +81,11 @@ bool check_loaded_mesh(size_t file_bytes) {
   const int64_t words = int64_t{face_count_at} + 1 + 3 * int64_t{nf};
   if (nf < 0 || words > int64_t{MESH_DATA_WORDS}) {
     std::snprintf(state.error.data(), state.error.size(),
-                  "mesh face count %d does not fit in %d words", nf, int32_t{MESH_DATA_WORDS});
+                  "mesh face count %d does not fit in %d words", int(nf), int(MESH_DATA_WORDS));
     return false;
   }
   if (nf == 0) {
-    std::snprintf(state.error.data(), state.error.size(), "mesh has %d vertices but no faces (no object to draw)", nv);
+    std::snprintf(state.error.data(), state.error.size(), "mesh has %d vertices but no faces (no object to draw)", int(nv));
     return false;
   }
   if (file_bytes < size_t(words) * 4) {
@@ -97,7 +97,7 @@ bool check_loaded_mesh(size_t file_bytes) {
     const int32_t index = w[face_count_at + 1 + i];
     if (index < 0 || index >= nv) {
       std::snprintf(state.error.data(), state.error.size(),
-                    "mesh face %d uses vertex %d of %d", i / 3, index, nv);
+                    "mesh face %d uses vertex %d of %d", int(i / 3), int(index), int(nv));
       return false;
     }
   }
@@ -165,7 +165,7 @@ void fill_triangle(const ProjectedVertex& a, const ProjectedVertex& b, const Pro
   const int32_t ymin = std::min({a.y, b.y, c.y});
   const int32_t ymax = std::max({a.y, b.y, c.y});
   if (ymin > LAST_ROW || ymax < 0) return;
-  const int32_t ya = std::max(ymin, 0);
+  const int32_t ya = std::max<int32_t>(ymin, 0);
   const int32_t yb = std::min(ymax, LAST_ROW);
   for (int32_t y = ya; y <= yb; ++y) {
     state.span_left[y] = SPAN_NONE_LEFT;
@@ -178,7 +178,7 @@ void fill_triangle(const ProjectedVertex& a, const ProjectedVertex& b, const Pro
     int32_t left = state.span_left[y];
     int32_t right = state.span_right[y];
     if (right < 0 || left > SPAN_LAST_FP16) continue;  // off either side, or no coverage
-    left = std::max(left, 0);
+    left = std::max<int32_t>(left, 0);
     if (right > SPAN_LAST_FP16) right = (MESH_TARGET_WIDTH - 1) * FP16_ONE;
     const int32_t xa = left / FP16_ONE;
     const int32_t xb = right / FP16_ONE;
@@ -265,8 +265,8 @@ ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* ta
     if (cross <= 0) continue;
     fill_triangle(a, b, c, target);
   }
-  const ScreenBox box{std::max(left, 0), std::max(top, 0), std::min(right, MESH_TARGET_WIDTH - 1),
-                      std::min(bottom, MESH_TARGET_HEIGHT - 1)};
+  const ScreenBox box{std::max<int32_t>(left, 0), std::max<int32_t>(top, 0),
+                      std::min<int32_t>(right, MESH_TARGET_WIDTH - 1), std::min<int32_t>(bottom, MESH_TARGET_HEIGHT - 1)};
   return box.empty() ? ScreenBox{} : box;
 }
 

@@ -125,7 +125,7 @@ int pt_takemod(PtModule& loader, const PtDriverBinding& driver, uint8_t* image, 
     pt_skip(loader, SAMPLE_NAME_BYTES);
     loader.sample_length[s] = pt_read_word(loader) * 2;
     loader.sample_finetune[s] = uint8_t(pt_read_byte(loader) & 15);
-    loader.sample_volume[s] = std::min(pt_read_byte(loader), MAX_SAMPLE_VOLUME);
+    loader.sample_volume[s] = std::min<int32_t>(pt_read_byte(loader), MAX_SAMPLE_VOLUME);
     loader.sample_loop_start[s] = pt_read_word(loader) * 2;
     loader.sample_loop_length[s] = pt_read_word(loader) * 2;
   }

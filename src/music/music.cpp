@@ -130,7 +130,7 @@ void music_mix_at(Music& music, uint8_t* stream, int len, int32_t now_ms) {
       // A tick never lasts less than a frame, so the loop always moves on.
       if (c.tick_frames_left <= 0) c.tick_frames_left = n - done;
     }
-    const int k = std::min(n - done, c.tick_frames_left);
+    const int k = std::min<int32_t>(n - done, c.tick_frames_left);
     pt_mix(music.mixer,
            stream != nullptr ? reinterpret_cast<int16_t*>(stream + std::size_t(done) * MUSIC_FRAME_BYTES) : nullptr,
            k);

@@ -90,10 +90,10 @@ struct Send {
 // last entry (84, a copy of 83) instead of leaving the row.
 int32_t period_of(int32_t finetune, int32_t index) {
   const auto& row = pt_period_table[std::size_t(finetune & 15)];
-  return row[std::size_t(std::clamp(index, 0, int32_t(PT_NO_NOTE)))];
+  return row[std::size_t(std::clamp<int32_t>(index, 0, PT_NO_NOTE))];
 }
 
-int32_t clamp_volume(int32_t v) { return std::clamp(v, 0, MAX_VOLUME); }
+int32_t clamp_volume(int32_t v) { return std::clamp<int32_t>(v, 0, MAX_VOLUME); }
 
 // "At tick xl, or at the row's last tick when xl is beyond it": note cut and note delay.
 bool is_effect_tick(const PtPlayer& player, int32_t t, int32_t xl) {
@@ -342,7 +342,7 @@ bool new_row(PtPlayer& player, const PtModule& m) {
   // A position jump followed by a pattern loop on a higher channel can leave the order at the
   // jump's target minus one without the pattern end moving it on: keep it inside the table.
   if (uint32_t(player.order) >= uint32_t(PT_ORDERS)) player.order = m.restart;
-  player.row = std::clamp(player.row, 0, LAST_ROW);
+  player.row = std::clamp<int32_t>(player.row, 0, LAST_ROW);
   const uint8_t* pattern = m.patterns[m.order_table[std::size_t(player.order)]];
   player.row_cells = pattern ? pattern + std::size_t(player.row) * std::size_t(m.channels) * PT_CELL_BYTES
                              : nullptr;

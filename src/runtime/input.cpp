@@ -21,8 +21,8 @@ void apply_input_event(InputState& state, const InputEvent& event, VolumeWriter 
         state.volume_left = std::min(state.volume_left + VOLUME_STEP, VOLUME_MAX);
         state.volume_right = std::min(state.volume_right + VOLUME_STEP, VOLUME_MAX);
       } else if (event.code == BUTTON_VOLUME_DOWN) {
-        state.volume_left = std::max(state.volume_left - VOLUME_STEP, 0);
-        state.volume_right = std::max(state.volume_right - VOLUME_STEP, 0);
+        state.volume_left = std::max<int32_t>(state.volume_left - VOLUME_STEP, 0);
+        state.volume_right = std::max<int32_t>(state.volume_right - VOLUME_STEP, 0);
       }
       write_volume(state.volume_left, state.volume_right);
       break;

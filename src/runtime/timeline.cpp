@@ -181,7 +181,7 @@ float bounce_height(int32_t d1) {
 }
 
 ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2) {
-  if (p <= 1031) return {times_then_minus(1000 - std::min(d0, 1000), -0.01, 0.3), -20.0f};  // rises from −10.3
+  if (p <= 1031) return {times_then_minus(1000 - std::min<int32_t>(d0, 1000), -0.01, 0.3), -20.0f};  // rises from −10.3
   if (p <= 1099) return {float(-0.3), -20.0f};
   if (p <= 1147) {
     const float bounce = bounce_height(d1) * std::sin(float(double(d1) * 0.02));
@@ -190,7 +190,7 @@ ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2) {
   return {times_then_minus(d2, -0.01, 0.3), times_then_minus(d1, -0.002, 7.0)};
 }
 
-int32_t noise_slide_width(int32_t d2) { return std::clamp(d2 / 5, 0, FRAME_WIDTH); }
+int32_t noise_slide_width(int32_t d2) { return std::clamp<int32_t>(d2 / 5, 0, FRAME_WIDTH); }
 
 Scene scene_for_position(int32_t position) {
   Scene scene = scene_starts[0].scene;

@@ -63,7 +63,7 @@ int32_t count_filled(const std::vector<uint32_t>& target) {
 
 // First and last filled column of a row, -1/-1 when none; fails if the filled pixels of
 // the row are not one run.
-std::pair<int32_t, int32_t> row_run(const std::vector<uint32_t>& target, int32_t y) {
+std::pair<int, int> row_run(const std::vector<uint32_t>& target, int32_t y) {
   int32_t first = -1, last = -1;
   for (int32_t x = 0; x < W; ++x) {
     if (target[y * W + x] != 0) continue;
@@ -352,7 +352,7 @@ TEST(MeshDraw, SpansAreClippedAtBothEdges) {
   EXPECT_EQ(0, box.top);
   EXPECT_EQ(40, box.bottom);
   struct RowCase {
-    int32_t y, first, last;
+    int y, first, last;
   };
   constexpr RowCase rows[] = {
       {0, -1, -1}, {3, -1, -1},   // right end at -25: entirely left of the screen

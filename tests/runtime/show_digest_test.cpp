@@ -260,8 +260,9 @@ RunDigest play(const RunSpec& spec, const RunDigest* expected, const fs::path& c
         !scene_written[f.scene]) {
       scene_written[f.scene] = true;
       char name[96];
-      std::snprintf(name, sizeof name, "%s-frame%05zu-%ums-pos%d-%s.ppm", spec.name, n, unsigned(t),
-                    int(f.position), scene_name(f.scene));
+      // %lu, not %zu: newlib, the C library of the ARMv4T build, has no C99 length letters.
+      std::snprintf(name, sizeof name, "%s-frame%05lu-%ums-pos%d-%s.ppm", spec.name, static_cast<unsigned long>(n),
+                    unsigned(t), int(f.position), scene_name(f.scene));
       write_ppm(changes_dir / name, host.last_frame);
     }
     if (spec.alternate_7_16)
@@ -331,7 +332,8 @@ void check_run(const RunSpec& spec) {
     if (file.header.empty()) file.header = FILE_HEADER;
     file.runs[spec.name] = run;
     ASSERT_TRUE(write_digest_file(path, file)) << "cannot write " << path;
-    std::printf("run %s: %zu frames written to %s\n", spec.name, run.frames.size(), path.c_str());
+    std::printf("run %s: %lu frames written to %s\n", spec.name, static_cast<unsigned long>(run.frames.size()),
+                path.c_str());
   }
 }
 

@@ -2,15 +2,17 @@
 // each frame (scene, overlays, old film) and each stretch of mixing with marks, for an
 // instruction counter to read:
 //   - marks: getpid with 0x1c0c0 and a label, which the qemu-arm counting plugin records
-//     (an ordinary getpid anywhere else). Labels: 4n and 4n + 1 around the mixing before
+//     (an ordinary getpid anywhere else; a bare svc in the ARMv4T build, see mark()). Labels: 4n and 4n + 1 around the mixing before
 //     frame n, 4n + 2 and 4n + 3 around its drawing.
 //   - each frame is drawn inside frame_in<SCENE> and the mixing inside mix_for_frame, so
 //     that callgrind can total them per scene.
 // Prints `frame INDEX POSITION SCENE` per frame, with `HASH` appended under --hash (FNV-1a
 // of the frame's pixels), and at the end `audio FRAMES HASH` and `show FRAMES`.
 //   frame_count --data DIR [--fps N] [--hash]
+#if defined(__linux__)
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,21 @@ namespace {
 
 constexpr unsigned long MARK_MAGIC = 0x1c0c0u;
 
+#if defined(__linux__)
 inline void mark(unsigned long label) { syscall(SYS_getpid, MARK_MAGIC, label); }
+#elif defined(__arm__) && !defined(__thumb__)
+// The ARMv4T build's C library (newlib, semihosting) makes no Linux system calls, so the mark
+// is the call itself: getpid (EABI number 20 in r7, then svc 0), which qemu-arm's Linux user
+// mode serves as for any Linux program and shows to the plugin.
+inline void mark(unsigned long label) {
+  register unsigned long r0 asm("r0") = MARK_MAGIC;
+  register unsigned long r1 asm("r1") = label;
+  register unsigned long r7 asm("r7") = 20;
+  asm volatile("svc #0" : "+r"(r0) : "r"(r1), "r"(r7) : "memory");
+}
+#else
+#error "frame_count marks frames with a Linux system call or an ARM svc"
+#endif
 
 uint64_t fnv1a(const void* data, std::size_t bytes, uint64_t h) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -137,10 +153,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (host.hash)
-      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), loop_state.position, scene_name(scene),
+      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), int(loop_state.position), scene_name(scene),
                   static_cast<unsigned long long>(host.frame_hash));
     else
-      std::printf("frame %lld %d %s\n", static_cast<long long>(n), loop_state.position, scene_name(scene));
+      std::printf("frame %lld %d %s\n", static_cast<long long>(n), int(loop_state.position), scene_name(scene));
   }
   std::printf("audio %lld %016llx\n", static_cast<long long>(host.audio_frames),
               static_cast<unsigned long long>(host.audio_hash));

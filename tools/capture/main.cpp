@@ -10,12 +10,14 @@
 #include <string>
 
 #include "capture.h"
+#include "common/release.h"
 #include "encoder_process.h"
 #include "files/wav_writer.h"
 #include "frame_file.h"
 #include "music/music.h"
 #include "output_formats.h"
 #include "runtime/frame_loop.h"
+#include "runtime/show_data.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ the overlays and the old-film pass) and the music, exactly in step.
                        frames and audio.wav (created if missing)
       --format F       mp4, webm, png or null (render only, write nothing but stills);
                        default: from the output's name (a folder means png)
-      --data DIR       the show's data folder (default: data)
+      --data DIR       the show's data folder (default: data in the working folder or,
+                       where there is none, the installed data)
       --fps N          frames per second (default 60)
       --start POS      first song position to write, order*100+row (default 0)
       --end POS        last song position to write (default: to the show's end)
@@ -248,6 +251,7 @@ class ProgressSink final : public capture::Sink {
 
 int main(int argc, char** argv) {
   capture::Options o;
+  bool data_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -266,6 +270,7 @@ int main(int argc, char** argv) {
       return v;
     };
     if (a == "-h" || a == "--help") {
+      std::printf("vorlakine-capture, Vorlakine %s\n", common::VERSION);
       std::fputs(USAGE, stdout);
       return 0;
     } else if (a == "-o" || a == "--output") {
@@ -274,6 +279,7 @@ int main(int argc, char** argv) {
       o.format = value("--format");
     } else if (a == "--data") {
       o.data_dir = value("--data");
+      data_given = true;
     } else if (a == "--fps") {
       o.fps = int(number("--fps", 1, 1000));
     } else if (a == "--start") {
@@ -349,9 +355,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!data_given) o.data_dir = runtime::show_data_dir();
   if (!is_directory(o.data_dir)) {
-    std::fprintf(stderr, "vorlakine-capture: no data folder '%s' (build the project: it generates data/ next to the programs; or pass --data DIR)\n",
-                 o.data_dir.c_str());
+    std::fprintf(stderr, "vorlakine-capture: no data folder '%s'%s (build the project: it generates data/ next to the programs; or pass --data DIR)\n",
+                 o.data_dir.c_str(), data_given ? "" : (std::string(", nor ") + common::INSTALLED_DATA_DIR).c_str());
     return 1;
   }
 

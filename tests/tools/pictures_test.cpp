@@ -539,7 +539,7 @@ TEST(Icon, IsThePostersMoonAndTowersHalvedOnARoundedSquare) {
   EXPECT_GT(opaque, 120 * 120 * 95 / 100);
   // The moon's bright disc and the dark towers both show.
   EXPECT_GT(int(icon.at(90, 60).r) + icon.at(90, 60).g, 300);
-  EXPECT_LT(int(icon.at(8, 40).r) + icon.at(8, 40).g + icon.at(8, 40).b, 200);
+  EXPECT_LT(int(icon.at(8, 90).r) + icon.at(8, 90).g + icon.at(8, 90).b, 200);
 }
 
 }  // namespace

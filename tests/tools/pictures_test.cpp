@@ -540,6 +540,9 @@ TEST(Icon, IsThePostersMoonAndTowersHalvedOnARoundedSquare) {
   // The moon's bright disc and the dark towers both show.
   EXPECT_GT(int(icon.at(90, 60).r) + icon.at(90, 60).g, 300);
   EXPECT_LT(int(icon.at(8, 90).r) + icon.at(8, 90).g + icon.at(8, 90).b, 200);
+  // A poster too small for the cut is never read past its end.
+  EXPECT_EQ(0, assets::draw_icon(assets::Image(assets::ICON_CUT_X + assets::ICON_CUT - 1, 240)).width);
+  EXPECT_EQ(0, assets::draw_icon(assets::Image(320, assets::ICON_CUT - 1)).width);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ float rounded_cover(float px, float py) {
 }  // namespace
 
 Image draw_icon(const Image& poster) {
+  if (poster.width < ICON_CUT_X + ICON_CUT || poster.height < ICON_CUT) return Image();
   Image icon(ICON_SIZE, ICON_SIZE);
   for (int y = 0; y < ICON_CUT / 2; ++y) {
     for (int x = 0; x < ICON_CUT / 2; ++x) {

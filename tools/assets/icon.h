@@ -15,6 +15,7 @@ inline constexpr float ICON_CORNER = 14.0f;                         // radius of
 
 // The icon drawn from `poster` (draw_stara()'s 320 x 240 image): each pixel the mean of a
 // 2 x 2 block of the cut, covered by a rounded square with a one-pixel anti-aliased edge.
+// A poster too small for the cut gives an empty image.
 Image draw_icon(const Image& poster);
 
 }  // namespace assets

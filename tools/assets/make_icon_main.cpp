@@ -15,7 +15,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  const std::vector<uint8_t> png = assets::encode_png(assets::draw_icon(assets::draw_stara()), error);
+  const assets::Image icon = assets::draw_icon(assets::draw_stara());
+  if (icon.width == 0) {
+    std::fprintf(stderr, "vk_make_icon: the poster is smaller than the icon's cut\n");
+    return 1;
+  }
+  const std::vector<uint8_t> png = assets::encode_png(icon, error);
   if (png.empty() || !tools::write_file_whole(argv[1], png, error)) {
     std::fprintf(stderr, "vk_make_icon: %s\n", error.c_str());
     return 1;

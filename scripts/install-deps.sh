@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh --test   also what the tests, fuzzers, the ARM jobs (armel and
 #                                    ARMv4T), the instruction counts and the browser build's
 #                                    tests need
+#   scripts/install-deps.sh --release  also what scripts/release and scripts/release-check need
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -16,6 +17,12 @@ packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev libfr
 web_packages=(emscripten nodejs dpkg-dev debian-archive-keyring)
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web_packages[@]}")
+fi
+# The release: the browser build, CPack's .deb with its dependencies worked out by
+# dpkg-shlibdeps (which needs file), lintian, the video's encoder, the zip, and debootstrap for
+# the fresh machine the release is checked on.
+if [[ "${1:-}" == "--release" ]]; then
+  packages+=("${web_packages[@]}" file fakeroot lintian ffmpeg zip debootstrap)
 fi
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev

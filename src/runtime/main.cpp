@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
   timeline_init(show, show_data, fx2d::paint_rect_table);
 
-  const LoadResult loaded = load_show_data(show_data, "data");
+  const LoadResult loaded = load_show_data(show_data, show_data_dir());
   if (loaded.status != LoadStatus::ok) {
     // The picture line is what the handheld's users have always seen; the reason follows
     // on standard error for every file alike.

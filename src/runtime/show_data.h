@@ -10,6 +10,7 @@
 
 #include "common/frame.h"
 #include "common/picture.h"
+#include "common/release.h"
 
 namespace runtime {
 
@@ -52,8 +53,15 @@ struct LoadResult {
 std::string load_failure_line(const LoadResult& result);
 
 // Why a file that could not be opened or read was not: a missing one is most often the
-// program started outside the folder that holds data/.
+// program started outside the folder that holds data/ with no installed data either, so
+// the reason names both places.
 std::string file_failure_reason(int errno_value);
+
+// The folder start-up reads: `working` (data/ in the working folder: a build folder, an
+// unpacked release) when it is a folder, else `installed` when that is one, else `working`,
+// whose missing files then say where they were looked for.
+std::string show_data_dir(const std::string& working = "data",
+                          const std::string& installed = common::INSTALLED_DATA_DIR);
 
 // Start-up's loading steps, in their order: the sixteen pictures (loaded, checked against
 // what the show reads of them, converted), the mesh, the halftone and flight tables, the

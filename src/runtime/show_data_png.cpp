@@ -60,8 +60,18 @@ std::string picture_shape_detail(const common::Picture& picture) {
 }  // namespace
 
 std::string file_failure_reason(int errno_value) {
-  if (errno_value == ENOENT) return "not found; run the program from the folder that holds data/";
+  if (errno_value == ENOENT) {
+    return std::string("not found; the show reads data/ in the working folder or, where there is none, ") +
+           common::INSTALLED_DATA_DIR;
+  }
   return std::strerror(errno_value);
+}
+
+std::string show_data_dir(const std::string& working, const std::string& installed) {
+  struct stat st {};
+  if (::stat(working.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return working;
+  if (::stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed;
+  return working;
 }
 
 std::string load_failure_line(const LoadResult& result) { return result.path + ": " + result.reason; }

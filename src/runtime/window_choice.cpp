@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/release.h"
+
 namespace runtime {
 
 bool wants_window(int argc, const char* const* argv) {
@@ -32,7 +34,8 @@ std::string unknown_arguments(int argc, const char* const* argv) {
 
 std::string help_text(const char* program_name) {
   const std::string name = program_name && *program_name ? program_name : "vorlakine";
-  return "Usage: " + name + " [-w]\n"
+  return std::string("Vorlakine ") + common::VERSION + "\n"
+         "Usage: " + name + " [-w]\n"
          "Plays the show: its music and its scenes, full screen, until the song ends.\n"
          "\n"
          "  -w          in a window instead of the full screen (also when the program's\n"
@@ -41,9 +44,9 @@ std::string help_text(const char* program_name) {
          "\n"
          "Keys: Escape (or Ctrl+C, SIGTERM) ends the show; Space held fast-forwards.\n"
          "\n"
-         "Reads data/ in the working folder (16 pictures, gun.bare, kestrova_4.mod): run it\n"
-         "from the folder that holds data/ (the build folder). A missing or unusable file\n"
-         "ends it with status 1, naming the file.\n"
+         "Reads data/ in the working folder (16 pictures, gun.bare, kestrova_4.mod) or, where\n"
+         "there is none, the installed data in " + common::INSTALLED_DATA_DIR + ".\n"
+         "A missing or unusable file ends it with status 1, naming the file.\n"
          "\n"
          "Environment:\n"
          "  SDL12COMPAT_WINDOW_SCALING  the window's scale (default: 3, or the largest that\n"

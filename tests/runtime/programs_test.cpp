@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/release.h"
+
 extern char** environ;
 
 namespace {
@@ -156,8 +158,20 @@ TEST_F(Programs, MissingPictureNamesItAndExitsBeforeAnyDevice) {
     const Outcome o = run(program(name), {"-w"}, dir, no_devices, std::chrono::milliseconds(0));
     EXPECT_EQ(1, o.status);
     EXPECT_EQ("Couldn't open pic: circle34.png", o.out);  // no "data/", no line break
-    EXPECT_EQ("vorlakine: data/circle34.png: not found; run the program from the folder that holds data/\n", o.err);
+    EXPECT_EQ(std::string("vorlakine: data/circle34.png: not found; the show reads data/ in the working folder or, "
+                          "where there is none, ") + common::INSTALLED_DATA_DIR + "\n", o.err);
   }
+}
+
+TEST_F(Programs, NoDataFolderNamesBothPlacesTheShowIsReadFrom) {
+  // Started where there is no data/ (a desktop menu starts it in the home folder), the
+  // program reads the installed data; where that is missing too, the line names both.
+  if (fs::exists(common::INSTALLED_DATA_DIR)) GTEST_SKIP() << "the show is installed in " << common::INSTALLED_DATA_DIR;
+  fs::remove_all(dir / "data");
+  const Outcome o = run(program("vorlakine"), {}, dir, no_devices, std::chrono::milliseconds(0));
+  EXPECT_EQ(1, o.status);
+  EXPECT_EQ(std::string("vorlakine: data/circle32.png: not found; the show reads data/ in the working folder or, "
+                        "where there is none, ") + common::INSTALLED_DATA_DIR + "\n", o.err);
 }
 
 TEST_F(Programs, EveryDataFailureSaysWhichFileAndWhyBeforeAnyDevice) {
@@ -175,9 +189,9 @@ TEST_F(Programs, EveryDataFailureSaysWhichFileAndWhyBeforeAnyDevice) {
     const char* reason;
   };
   const Case cases[] = {
-      {"gun.bare", nullptr, "", "", "data/gun.bare: not found; run the program from the folder that holds data/"},
+      {"gun.bare", nullptr, "", "", "data/gun.bare: not found; the show reads data/ in the working folder or, where"},
       {"gun.bare", "", huge_vertex_count, "", "data/gun.bare: "},
-      {"kestrova_4.mod", nullptr, "", "", "data/kestrova_4.mod: not found; run the program"},
+      {"kestrova_4.mod", nullptr, "", "", "data/kestrova_4.mod: not found; the show reads data/"},
       {"kestrova_4.mod", "", "0123456789", "", "data/kestrova_4.mod: not a module the player can play: "},
       {"kestrova_4.mod", "", std::string(600, '\x55'), "", "data/kestrova_4.mod: not a module the player can play"},
       {"kestrova_4.mod", "", no_patterns, "", "data/kestrova_4.mod: not a module the player can play: pt_takemod error: patterns cut short!"},
@@ -281,6 +295,8 @@ TEST_F(Programs, HelpSaysWhatTheProgramsTakeWithoutTouchingSdlOrData) {
       const Outcome o = run(program(name), {option}, dir, no_devices, std::chrono::milliseconds(0));
       EXPECT_EQ(0, o.status) << o.err;
       EXPECT_EQ("", o.err);
+      EXPECT_EQ(0u, o.out.find(std::string("Vorlakine ") + common::VERSION + "\n")) << o.out;
+      EXPECT_NE(std::string::npos, o.out.find(common::INSTALLED_DATA_DIR)) << o.out;
       for (const char* topic : {"Usage: ", "-w ", "Escape", "Space", "data/", "SDL12COMPAT_WINDOW_SCALING",
                                 "SDL12COMPAT_SCALE_METHOD", "SDL12COMPAT_SYNC_TO_VBLANK", "SDL_VIDEODRIVER",
                                 "SDL_AUDIODRIVER"}) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,6 +81,44 @@ TEST(ShowData, WhatStandsInADataFilesPlaceIsRefusedWithTheReason) {
     }
   }
   fs::remove_all(dir);
+}
+
+TEST(ShowData, DataInTheWorkingFolderComesFirstThenTheInstalledOne) {
+  const fs::path dir = fs::temp_directory_path() / ("vorlakine-data-dir-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string working = (dir / "data").string(), installed = (dir / "installed").string();
+  struct Case {
+    bool working_folder, installed_folder;
+    const std::string& chosen;
+  };
+  const Case cases[] = {
+      {true, true, working},
+      {true, false, working},
+      {false, true, installed},
+      {false, false, working},  // its files are then "not found", naming both places
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "working " << c.working_folder << ", installed " << c.installed_folder);
+    fs::remove_all(working);
+    fs::remove_all(installed);
+    if (c.working_folder) fs::create_directories(working);
+    if (c.installed_folder) fs::create_directories(installed);
+    EXPECT_EQ(c.chosen, show_data_dir(working, installed));
+  }
+  // A file named data is not a data folder.
+  fs::remove_all(working);
+  std::ofstream(working).close();
+  fs::create_directories(installed);
+  EXPECT_EQ(installed, show_data_dir(working, installed));
+  fs::remove_all(dir);
+}
+
+TEST(ShowData, AMissingFileNamesBothPlacesTheShowIsReadFrom) {
+  const std::string reason = file_failure_reason(ENOENT);
+  EXPECT_NE(std::string::npos, reason.find("data/ in the working folder")) << reason;
+  EXPECT_NE(std::string::npos, reason.find(common::INSTALLED_DATA_DIR)) << reason;
+  EXPECT_EQ('/', common::INSTALLED_DATA_DIR[0]);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/icon.h"
 #include "assets/pictures.h"
 
 namespace {
@@ -502,6 +503,46 @@ TEST_F(Pictures, DataDirectoryHoldsWhatTheGeneratorDraws) {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(bytes == png(r.file));
   }
+}
+
+TEST(Icon, IsThePostersMoonAndTowersHalvedOnARoundedSquare) {
+  const assets::Image poster = assets::draw_stara();
+  const assets::Image icon = assets::draw_icon(poster);
+  ASSERT_EQ(assets::ICON_SIZE, icon.width);
+  ASSERT_EQ(assets::ICON_SIZE, icon.height);
+  // Every covered pixel is the rounded mean of its 2 x 2 block of the cut.
+  int opaque = 0;
+  for (int y = 0; y < assets::ICON_SIZE; ++y) {
+    for (int x = 0; x < assets::ICON_SIZE; ++x) {
+      const assets::Rgba8 p = icon.at(x, y);
+      const int cx = x - assets::ICON_MARGIN, cy = y - assets::ICON_MARGIN;
+      if (cx < 0 || cy < 0 || cx >= assets::ICON_CUT / 2 || cy >= assets::ICON_CUT / 2) {
+        ASSERT_EQ(0, p.a) << x << "," << y;  // the transparent border
+        continue;
+      }
+      int sum[3] = {0, 0, 0};
+      for (int d = 0; d < 4; ++d) {
+        const assets::Rgba8 q = poster.at(assets::ICON_CUT_X + 2 * cx + d % 2, 2 * cy + d / 2);
+        sum[0] += q.r, sum[1] += q.g, sum[2] += q.b;
+      }
+      ASSERT_EQ((sum[0] + 2) / 4, p.r) << x << "," << y;
+      ASSERT_EQ((sum[1] + 2) / 4, p.g) << x << "," << y;
+      ASSERT_EQ((sum[2] + 2) / 4, p.b) << x << "," << y;
+      opaque += p.a == 255;
+    }
+  }
+  // Rounded corners: the picture's corner pixels are clear, its edges' middles and centre full.
+  const int first = assets::ICON_MARGIN, last = assets::ICON_SIZE - 1 - assets::ICON_MARGIN, mid = assets::ICON_SIZE / 2;
+  for (const auto& [x, y] : {std::pair{first, first}, {last, first}, {first, last}, {last, last}}) EXPECT_EQ(0, icon.at(x, y).a);
+  for (const auto& [x, y] : {std::pair{mid, first}, {first, mid}, {last, mid}, {mid, last}, {mid, mid}})
+    EXPECT_EQ(255, icon.at(x, y).a);
+  EXPECT_GT(opaque, 120 * 120 * 95 / 100);
+  // The moon's bright disc and the dark towers both show.
+  EXPECT_GT(int(icon.at(90, 60).r) + icon.at(90, 60).g, 300);
+  EXPECT_LT(int(icon.at(8, 90).r) + icon.at(8, 90).g + icon.at(8, 90).b, 200);
+  // A poster too small for the cut is never read past its end.
+  EXPECT_EQ(0, assets::draw_icon(assets::Image(assets::ICON_CUT_X + assets::ICON_CUT - 1, 240)).width);
+  EXPECT_EQ(0, assets::draw_icon(assets::Image(320, assets::ICON_CUT - 1)).width);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "common/release.h"
 #include "encoder_process.h"
 #include "files/part_file.h"
 #include "files/wav_writer.h"
@@ -39,7 +40,8 @@ the overlays and the old-film pass) and the music, exactly in step.
                        frames and audio.wav (created if missing)
       --format F       mp4, webm, png or null (render only, write nothing but stills);
                        default: from the output's name (a folder means png)
-      --data DIR       the show's data folder (default: data)
+      --data DIR       the show's data folder (default: data in the working folder or,
+                       where there is none, the installed data)
       --fps N          frames per second (default 60)
       --start POS      first song position to write, order*100+row (default 0)
       --end POS        last song position to write (default: to the show's end)
@@ -385,6 +387,7 @@ int print_help(bool standard_output_open) {
     std::fprintf(stderr, "vorlakine-capture: cannot write the help to standard output: it is closed\n");
     return 1;
   }
+  std::printf("vorlakine-capture, Vorlakine %s\n", common::VERSION);
   std::fputs(USAGE, stdout);
   if (const std::string failed = tools::close_standard_output(); !failed.empty()) {
     std::fprintf(stderr, "vorlakine-capture: cannot write the help to standard output: %s\n", failed.c_str());
@@ -411,6 +414,7 @@ int main(int argc, char** argv) {
   capture::Options o;
   bool output_given = false;
   bool force = false;
+  bool data_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -437,6 +441,7 @@ int main(int argc, char** argv) {
       o.format = value("--format");
     } else if (a == "--data") {
       o.data_dir = value("--data");
+      data_given = true;
     } else if (a == "--fps") {
       o.fps = int(number("--fps", 1, 1000));
     } else if (a == "--start") {
@@ -523,9 +528,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!data_given) o.data_dir = runtime::show_data_dir();
   if (!is_directory(o.data_dir)) {
-    std::fprintf(stderr, "vorlakine-capture: no data folder '%s' (build the project: it generates data/ next to the programs; or pass --data DIR)\n",
-                 o.data_dir.c_str());
+    std::fprintf(stderr, "vorlakine-capture: no data folder '%s'%s (build the project: it generates data/ next to the programs; or pass --data DIR)\n",
+                 o.data_dir.c_str(), data_given ? "" : (std::string(", nor ") + common::INSTALLED_DATA_DIR).c_str());
     return 1;
   }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/data_file.h"
+#include "common/release.h"
 #include "files/part_file.h"
 #include "files/wav_writer.h"
 #include "music/music.h"
@@ -72,6 +73,7 @@ int parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!options_done && (a == "--help" || a == "-h")) {
+      std::printf("modrender, Vorlakine %s\n", common::VERSION);
       std::fputs(USAGE, stdout);
       return finish_standard_output(true) ? -1 : 1;
     }

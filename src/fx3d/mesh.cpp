@@ -65,7 +65,8 @@ bool check_loaded_mesh(size_t file_bytes) {
   const size_t count_end = (2 + 3 * size_t(nv)) * 4;
   if (file_bytes < count_end) {
     std::snprintf(state.error.data(), state.error.size(),
-                  "mesh file has %zu bytes; its %d vertices and face count need %zu", file_bytes, nv, count_end);
+                  "mesh file has %lu bytes; its %d vertices and face count need %lu",
+                  static_cast<unsigned long>(file_bytes), int(nv), static_cast<unsigned long>(count_end));
     return false;
   }
   for (int32_t i = 0; i < 3 * nv; ++i) {
@@ -89,8 +90,8 @@ bool check_loaded_mesh(size_t file_bytes) {
     return false;
   }
   if (file_bytes < size_t(words) * 4) {
-    std::snprintf(state.error.data(), state.error.size(), "mesh file has %zu bytes; its %d vertices and %d faces need %zu",
-                  file_bytes, nv, nf, size_t(words) * 4);
+    std::snprintf(state.error.data(), state.error.size(), "mesh file has %lu bytes; its %d vertices and %d faces need %lu",
+                  static_cast<unsigned long>(file_bytes), int(nv), int(nf), static_cast<unsigned long>(words * 4));
     return false;
   }
   for (int32_t i = 0; i < 3 * nf; ++i) {

@@ -34,12 +34,14 @@ LoadResult failure(LoadStatus status, const std::string& data_dir, const char* n
 std::string show_file_reason(const std::string& path, std::string reader_reason) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return reader_reason;
+#ifndef __NEWLIB__  // the bare-metal runtime reads files through its debugger: no links there
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     std::string target(4096, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     target.resize(n > 0 ? std::size_t(n) : 0);
     return "is a symbolic link to " + target + ", which does not exist";
   }
+#endif
   return file_failure_reason(ENOENT);
 }
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/release.h"
 #include "temp_folder.h"
 
 extern char** environ;
@@ -281,7 +282,8 @@ TEST_F(CaptureFiles, RefusalsMakeNothing) {
   const Outcome o = run({"--fps", "10", "-o", (dir / "fr").string()});
   EXPECT_EQ(1, o.status);
   EXPECT_EQ("vorlakine-capture: " + (dir / "data" / "gun.bare").string() +
-                ": not found; run the program from the folder that holds data/\n",
+                ": not found; the show reads data/ in the working folder or, where there is none, " +
+                common::INSTALLED_DATA_DIR + "\n",
             o.err);
   EXPECT_TRUE(made().empty());
 }

@@ -5,11 +5,6 @@
 namespace common {
 namespace {
 
-struct RngState {
-  uint64_t s0;
-  uint64_t s1;
-};
-
 // splitmix64 spreads a small seed over the whole state so seeds 1, 2, 3 start far apart.
 uint64_t splitmix64(uint64_t& x) {
   uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -18,18 +13,18 @@ uint64_t splitmix64(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-RngState seeded(uint32_t seed) {
+}  // namespace
+
+Rng rng_seeded(uint32_t seed) {
   uint64_t x = seed;
-  RngState s{splitmix64(x), splitmix64(x)};
+  Rng s;
+  s.s0 = splitmix64(x);
+  s.s1 = splitmix64(x);
   if (s.s0 == 0 && s.s1 == 0) s.s1 = 1;
   return s;
 }
 
-RngState rng = seeded(1);
-
-}  // namespace
-
-int32_t rng_next() {
+int32_t rng_next(Rng& rng) {
   uint64_t x = rng.s0;
   const uint64_t y = rng.s1;
   rng.s0 = y;
@@ -37,7 +32,5 @@ int32_t rng_next() {
   rng.s1 = x ^ y ^ (x >> 17) ^ (y >> 26);
   return int32_t((rng.s1 + y) >> 33);
 }
-
-void rng_seed(uint32_t seed) { rng = seeded(seed); }
 
 }  // namespace common

@@ -281,15 +281,15 @@ int32_t project_scaled(int32_t v, int32_t scale, int32_t centre) {
   return int32_t(std::clamp<int64_t>((scaled >> 16) + centre, INT32_MIN, INT32_MAX));
 }
 
-int32_t project(int32_t v, int32_t s, int32_t centre) {
+int32_t project(int32_t v, int32_t s, int32_t centre, const fx3d::FlightTables& tables) {
   if (s < 0 || s >= fx3d::FLIGHT_VISIBLE_STEPS) return NO_RECT;
-  return project_scaled(v, fx3d::flight_tables().depth_scale[s], centre);
+  return project_scaled(v, tables.depth_scale[s], centre);
 }
 
 }  // namespace
 
-int32_t project_x(int32_t v, int32_t s) { return project(v, s, CENTRE_X); }
-int32_t project_y(int32_t v, int32_t s) { return project(v, s, CENTRE_Y); }
+int32_t project_x(int32_t v, int32_t s, const fx3d::FlightTables& tables) { return project(v, s, CENTRE_X, tables); }
+int32_t project_y(int32_t v, int32_t s, const fx3d::FlightTables& tables) { return project(v, s, CENTRE_Y, tables); }
 
 void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t grey) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
@@ -308,10 +308,10 @@ void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-vectorize")]]
 #endif
-void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase) {
+void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase,
+                       const fx3d::FlightTables& tables) {
   assert(source != nullptr);
   assert(phase >= 0);
-  const auto& tables = fx3d::flight_tables();
   static_assert(FRAME_WIDTH % 16 == 0);
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
     // Unsigned so that even a phase near the top of the range stays a valid index.
@@ -326,10 +326,9 @@ void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, i
 }
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
-                 std::span<const PaintRect> rects, PaintProgress& progress) {
+                 std::span<const PaintRect> rects, PaintProgress& progress, const fx3d::FlightTables& tables) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   assert(elapsed >= 0);
-  const auto& tables = fx3d::flight_tables();
   const int32_t d = elapsed / STEP_MS;
   const int64_t count = int64_t(rects.size());
 
@@ -373,7 +372,7 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
     blend_clipped(work, left, top, right, bottom, uint8_t(r.colour));
   }
 
-  palette_map_frame(destination, work, phase);
+  palette_map_frame(destination, work, phase, tables);
 }
 
 }  // namespace fx2d

@@ -76,18 +76,24 @@ int music_open_virtual(Music& music, int rate) {
   return 1;
 }
 
-int music_load(Music& music, uint8_t* image, std::size_t size) {
+int music_load(Music& music, const uint8_t* image, std::size_t size, common::Rng& rng) {
   RowClock& c = music.clock;
   pt_set_song_position(music.player, 0, 0);
   // A second load must not leave voices or sample records pointing into the first image.
   if (music.driver) music.driver.init(c.rate);
-  c.loaded = pt_takemod(music.module, music.driver, image, size) == 1;
+  music.image.assign(image, image + size);
+  c.loaded = pt_takemod(music.module, music.driver, music.image.data(), music.image.size()) == 1;
   if (!c.loaded) return 0;
-  pt_reset(music.player);
+  pt_reset(music.player, rng);
   // The new song's first tick comes with the next frame, and its frames count from there.
   c.tick_frames_left = 0;
   c.frames_mixed = 0;
   return 1;
+}
+
+int music_load(Music& music, const uint8_t* image, std::size_t size) {
+  common::Rng rng = common::rng_seeded(1);
+  return music_load(music, image, size, rng);
 }
 
 const char* music_check_module(const uint8_t* image, std::size_t size) {

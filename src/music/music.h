@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/rng.h"
 #include "music/driver.h"
 #include "music/loader.h"
 #include "music/mixer.h"
@@ -75,6 +76,9 @@ struct Music {
   PtMixer mixer;
   RowClock clock;
   SilentDevice silent;
+  // The module image the player plays: music_load's own copy, whose patterns it unpacks in
+  // place and into which the module and the mixer keep pointers.
+  std::vector<uint8_t> image;
 
   Music() = default;
   Music(const Music&) = delete;
@@ -90,11 +94,15 @@ int music_open_virtual(Music& music, int rate);
 void music_init_core(Music& music, int rate);
 
 // Loads the module image of `size` bytes: song position to order 0 row 0, the mixer's voices
-// and samples cleared (so nothing points into an earlier image), pt_takemod, and pt_reset on
-// success. Returns 1, or 0 for a rejected file (music_error says why); after a rejection
-// music_mix_at stays silent and the clock stays at position 0. The image is rewritten in place
-// and must outlive play.
-int music_load(Music& music, uint8_t* image, std::size_t size);
+// and samples cleared (so nothing points into an earlier image), the image copied into the
+// music (the caller's stays as it is and may go), pt_takemod on the copy, and pt_reset with
+// `rng` on success. Returns 1, or 0 for a rejected file (music_error says why); after a
+// rejection music_mix_at stays silent and the clock stays at position 0.
+int music_load(Music& music, const uint8_t* image, std::size_t size, common::Rng& rng);
+
+// The same with a generator of its own at the start of seed 1's sequence: for the tools and
+// tests that play a module alone, where nothing else draws before the replayer's reset.
+int music_load(Music& music, const uint8_t* image, std::size_t size);
 
 // Whether music_load would take this module image: parses a copy of it with no driver bound
 // and touches no Music. Returns nullptr for a playable module, or the loader's reason

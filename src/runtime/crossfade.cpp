@@ -49,13 +49,14 @@ void crossfade_pass(common::FrameBuffer canvas, const uint16_t* target, int32_t 
 }
 
 void crossfade_scene(Show& show, common::FrameBuffer frame, int32_t t) {
-  ShowData& data = *show.data;
+  const ShowData& data = *show.data;
   SceneState& scene = show.scene;
-  const common::FrameBuffer canvas = common::as_frame(data.paint_canvas);
+  const common::FrameBuffer canvas = common::as_frame(show.paint_canvas);
   if (scene.fade_step_time == -1) {
     // The painting is still 8-bit grey: colour it with palette phase 0 and fade from that.
-    fx2d::palette_map_frame(common::as_frame(data.fx_canvas), reinterpret_cast<const uint8_t*>(data.paint_canvas), 0);
-    std::memcpy(canvas.data(), data.fx_canvas, common::FRAME_BYTES);
+    fx2d::palette_map_frame(common::as_frame(show.fx_canvas), reinterpret_cast<const uint8_t*>(show.paint_canvas), 0,
+                            data.flight);
+    std::memcpy(canvas.data(), show.fx_canvas, common::FRAME_BYTES);
     scene.fade_step_time = t;
   } else if (t - scene.fade_step_time > FADE_STEP_MS) {
     scene.step_counter += 1;

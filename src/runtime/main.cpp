@@ -25,6 +25,7 @@ constexpr uint32_t CPU_CLOCK_MHZ = 230;
 constexpr int AUDIO_FRAMES = 256;
 constexpr int TICKS_PER_SECOND = 50;
 constexpr int32_t LOW_VOLUME = 3;
+constexpr uint32_t PROGRAM_SEED = 1;
 
 runtime::ShowData show_data;
 runtime::Show show;
@@ -40,9 +41,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  timeline_init(show, show_data, fx2d::paint_rect_table);
-
-  const LoadResult loaded = load_show_data(show_data, "data");
+  const LoadResult loaded = load_show_data(show_data, "data", PROGRAM_SEED);
   if (loaded.status != LoadStatus::ok) {
     // The picture line is what the handheld's users have always seen; the reason follows
     // on standard error for every file alike.
@@ -80,13 +79,14 @@ int main(int argc, char** argv) {
 
   // The program's one music, reached by the device's callback through its user data.
   static music::Music music;
-  if (music::music_open(music, music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
+  music::AudioDevice audio_device;
+  if (music::music_open(audio_device, music, music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
     std::fprintf(stderr, "vorlakine: the sound device could not be opened (%s); the show runs silent\n",
-                 music::audio_device_error());
+                 audio_device.device_error.c_str());
   }
-  music::music_load(music, show_data.module_image.data(), show_data.module_size);
-  prepare_work_buffers(show_data);
-  music::music_start(music, TICKS_PER_SECOND);
+  timeline_init(show, show_data, fx2d::paint_rect_table);
+  music::music_load(music, show_data.module_image.data(), show_data.module_size, show.rng);
+  music::music_start(audio_device, music, TICKS_PER_SECOND);
 
   // −1 (no position yet) is the largest unsigned value: wait until the clock reports one.
   music::music_frame_sync(music, host);

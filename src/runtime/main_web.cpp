@@ -56,16 +56,15 @@ void frame() {
 
 int main() {
   using namespace runtime;
-  timeline_init(show, show_data, fx2d::paint_rect_table);
-  const LoadResult loaded = load_show_data(show_data, "data");
+  const LoadResult loaded = load_show_data(show_data, "data", 1);
   if (loaded.status != LoadStatus::ok) {
     vk_web_failed(load_failure_line(loaded).c_str());
     return 1;
   }
   // No mixer to read in a page: the volumes stay at what a desktop without one reads, 0.
   music::music_open_web(show_music, music::MUSIC_RATE);
-  music::music_load(show_music, show_data.module_image.data(), show_data.module_size);
-  prepare_work_buffers(show_data);
+  timeline_init(show, show_data, fx2d::paint_rect_table);
+  music::music_load(show_music, show_data.module_image.data(), show_data.module_size, show.rng);
   music::music_start_web(show_music, TICKS_PER_SECOND, host.ticks_ms());
   // 0 frames per second: the page's animation frames; main returns at once and the page
   // keeps the program's state for them.

@@ -15,9 +15,15 @@
 namespace runtime {
 
 // From program start to the first frame, as the programs do it but with the music on no
-// device: `show` and `music` fresh values of the caller's, generator seeded, tables, assets,
-// music loaded and started.
+// device: assets and tables loaded into `data` with the generator seeded with `seed`, then
+// start_run_offline. `show` and `music` are fresh values of the caller's.
 LoadResult start_show_offline(Show& show, music::Music& music, ShowData& data, const std::string& data_dir,
                               std::span<const fx2d::PaintRect> paint_rects, uint32_t seed);
+
+// A new run over data already loaded: `show` started afresh, `music` opened on no device,
+// given data's module (the replayer's reset drawing from the run's generator) and started.
+// Runs over the same data play alike, each on its own Show and Music.
+void start_run_offline(Show& show, music::Music& music, const ShowData& data,
+                       std::span<const fx2d::PaintRect> paint_rects);
 
 }  // namespace runtime

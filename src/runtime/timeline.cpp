@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "fx2d/blit.h"
 #include "fx2d/branches.h"
@@ -48,7 +49,7 @@ constexpr OverlayRow overlay_rows[OVERLAY_ENTRIES] = {
 
 // ---- 300..499: sparks over the white noise, four sprites on their beats ----
 void spark_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
-  ShowData& data = *show.data;
+  const ShowData& data = *show.data;
   SceneState& s = show.scene;
   s.branch_time = t;
   // On rows 0 and 32 the flag alternates frame by frame while the row lasts.
@@ -57,9 +58,9 @@ void spark_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
   const int32_t mode = s.beat_flag == 1      ? fx2d::SPARKS_MODE_RESPAWN
                        : s.step_counter == 0 ? fx2d::SPARKS_MODE_FADE
                                              : fx2d::SPARKS_MODE_NO_FADE;
-  fx2d::fade_and_sparks(show.sparks, common::as_frame(data.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
-                        fx2d::SPARK_COUNT, mode);
-  std::memcpy(frame.data(), data.fx_canvas, FRAME_BYTES);
+  fx2d::fade_and_sparks(show.sparks, common::as_frame(show.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
+                        fx2d::SPARK_COUNT, mode, show.rng);
+  std::memcpy(frame.data(), show.fx_canvas, FRAME_BYTES);
   for (const SpriteMark& m : sprite_marks)
     if (p >= uint32_t(m.position))
       fx2d::blit_masked(frame, data.pictures[PIC_LUOT].rgb565(), m.x, m.y, SPRITE_W, SPRITE_H);
@@ -67,7 +68,7 @@ void spark_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
 
 // ---- 500..699: circle tiles, greetings accumulating ----
 void tile_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t) {
-  ShowData& data = *show.data;
+  const ShowData& data = *show.data;
   draw_circle_tiles(frame, data.pictures[PIC_CIRCLE32], data.pictures[PIC_CIRCLE34], t);
   const uint16_t* greetz = data.pictures[PIC_GREETZ].rgb565();
   for (std::size_t i = 0; i < greet_marks.size(); ++i) {
@@ -88,8 +89,8 @@ void painting_scene(Show& show, common::FrameBuffer frame, int32_t t, const Fram
     elapsed = t - s.paint_start_time;
   const int32_t t832 = in.heard(HEARD_PAINT_TINT);
   const int32_t phase = t >= t832 ? (t - t832) / 10 : 0;
-  fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.data->paint_canvas), elapsed, phase, show.paint_rects,
-                    show.painting);
+  fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.paint_canvas), elapsed, phase, show.paint_rects,
+                    show.painting, show.data->flight);
 }
 
 // Precision of the object's path as the show was tuned: products of the integer times in
@@ -106,11 +107,11 @@ float times_then_minus(int32_t d, double factor, double minus) {
 // box it returned, so after the scene's first frame only the last silhouette's box needs
 // copying: a few dozen rows of a few hundred bytes, not 307,200 bytes.
 void restore_object_canvas(Show& show) {
-  ShowData& data = *show.data;
+  const ShowData& data = *show.data;
   SceneState& s = show.scene;
   const uint32_t* picture = data.pictures[PIC_STARA_ARGB].argb32();
   if (!s.object_canvas_kept) {
-    std::memcpy(data.fx_canvas, picture, sizeof data.fx_canvas);
+    std::memcpy(show.fx_canvas, picture, sizeof show.fx_canvas);
     s.object_canvas_kept = true;
     return;
   }
@@ -119,12 +120,12 @@ void restore_object_canvas(Show& show) {
   const std::size_t row_bytes = std::size_t(box.right - box.left + 1) * sizeof(uint32_t);
   for (int32_t y = box.top; y <= box.bottom; ++y) {
     const int32_t at = y * FRAME_WIDTH + box.left;
-    std::memcpy(data.fx_canvas + at, picture + at, row_bytes);
+    std::memcpy(show.fx_canvas + at, picture + at, row_bytes);
   }
 }
 
 void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, const FrameInputs& in) {
-  ShowData& data = *show.data;
+  const ShowData& data = *show.data;
   const int32_t d0 = t - in.heard(HEARD_OBJECT_RISE);
   const int32_t d1 = t - in.heard(HEARD_BOUNCE);
   const int32_t d2 = t - in.heard(HEARD_NOISE_SLIDE);
@@ -138,11 +139,11 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
   fx3d::matrix_translate(m, 1.5f, place.y, place.z);
   fx3d::matrix_rotate_y(m, float(t) * 0.001f);
   if (p >= 1148) fx3d::matrix_rotate_z(m, float(d2) * 0.005f);
-  show.scene.silhouette = fx3d::mesh_draw(fx3d::mesh_data(), m, data.fx_canvas);
+  show.scene.silhouette = fx3d::mesh_draw(data.mesh, m, show.fx_canvas);
 
   const float k = p <= 1099 ? 100.0f : 120.0f;
   const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);
-  fx3d::halftone_draw(frame, data.fx_canvas, gain);
+  fx3d::halftone_draw(frame, show.fx_canvas, gain, data.halftone);
 
   if (p >= 1148) {
     // The white noise slides in from the left edge, one column per 5 ms.
@@ -156,20 +157,20 @@ void object_scene(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, 
 
 // ---- 1200 and on: branches, then the last image in dots ----
 void closing_block(Show& show, common::FrameBuffer frame, uint32_t p, int32_t t, const FrameInputs& in) {
-  ShowData& data = *show.data;
+  const ShowData& data = *show.data;
   SceneState& s = show.scene;
   if (uint32_t(t - s.branch_time) > uint32_t(BRANCH_PERIOD_MS)) {
-    fx2d::grow_branches(show.branches, common::as_frame(data.branch_canvas), data.pictures[PIC_HEART]);
+    fx2d::grow_branches(show.branches, common::as_frame(show.branch_canvas), data.pictures[PIC_HEART], show.rng);
     s.branch_time = t;
   }
   if (p <= 1339) {
-    std::memcpy(frame.data(), data.branch_canvas, FRAME_BYTES);
+    std::memcpy(frame.data(), show.branch_canvas, FRAME_BYTES);
     return;
   }
   std::memcpy(frame.data(), data.pictures[PIC_NOISE].pixels, FRAME_BYTES);
   const int32_t since = t - in.heard(HEARD_LAST_IMAGE);
   const int32_t gain = int32_t(std::cos(float(since) * 0.001f) * 130.0f + 130.0f);
-  fx3d::halftone_draw(frame, data.pictures[PIC_STARA_ARGB].argb32(), gain);
+  fx3d::halftone_draw(frame, data.pictures[PIC_STARA_ARGB].argb32(), gain, data.halftone);
 }
 
 }  // namespace
@@ -199,10 +200,20 @@ Scene scene_for_position(int32_t position) {
   return scene;
 }
 
-void timeline_init(Show& show, ShowData& data, std::span<const fx2d::PaintRect> paint_rects) {
-  show = Show{};
+void timeline_init(Show& show, const ShowData& data, std::span<const fx2d::PaintRect> paint_rects) {
+  // Built in place: a Show holds three work frames, too much for a temporary on the stack.
+  std::destroy_at(&show);
+  std::construct_at(&show);
   show.data = &data;
   show.paint_rects = paint_rects;
+  show.rng = data.rng_after_loading;
+  const common::Picture& noise = data.pictures[PIC_WHITENOISE];
+  // The converted noise keeps its 307,200-byte buffer; its second half is left-over bytes
+  // that the work frames carry along but never show.
+  if (noise.pixels != nullptr && noise.pixel_bytes >= sizeof show.fx_canvas) {
+    std::memcpy(show.fx_canvas, noise.pixels, sizeof show.fx_canvas);
+    std::memcpy(show.branch_canvas, noise.pixels, sizeof show.branch_canvas);
+  }
   for (std::size_t i = 0; i < OVERLAY_ENTRIES; ++i) {
     const OverlayRow& r = overlay_rows[i];
     show.overlay_schedule[i] = fx2d::OverlayEntry{r.start_pos, r.fade_in_ms, 0, r.end_pos, r.fade_out_ms, 0,

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "common/frame.h"
+#include "common/rng.h"
 #include "fx2d/branches.h"
 #include "fx2d/overlays.h"
 #include "fx2d/paint.h"
@@ -67,8 +68,9 @@ struct SceneState {
 // whoever plays the show owns (the program, the capture, each test). A new run is a new
 // value; an effect that keeps state between frames keeps it here, and nowhere else.
 struct Show {
-  ShowData* data = nullptr;                      // loaded once, shared by every run
+  const ShowData* data = nullptr;                // loaded once, shared by every run
   std::span<const fx2d::PaintRect> paint_rects;  // the painting's records, never written
+  common::Rng rng;                               // every random draw of the run
   SceneState scene;
   fx2d::SparkField sparks;
   fx2d::BranchGrowth branches;
@@ -76,12 +78,20 @@ struct Show {
   // Twelve entries, whose timers run with the show, and the terminator whose picture is null.
   std::array<fx2d::OverlayEntry, OVERLAY_ENTRIES + 1> overlay_schedule{};
   fx2d::OverlayTimers overlay_timers;
+  // Work frames of the scenes: 16-bit frames in their first half or 32-bit pixels. The spark
+  // scene and the object scene draw in fx_canvas, the closing block in branch_canvas; the
+  // painting lands in paint_canvas, and the cross-fade fades from what it left there.
+  common::WorkBuffer fx_canvas{};
+  common::WorkBuffer branch_canvas{};
+  common::WorkBuffer paint_canvas{};
 };
 
-// Makes `show` a new run over `data`: every effect's state fresh, the overlay schedule with
-// its fixed contents (timers at 0), the scene state with its first values. The programs pass
+// Makes `show` a new run over `data` (loaded): every effect's state fresh, the overlay
+// schedule with its fixed contents (timers at 0), the scene state with its first values, the
+// white noise in the two work frames the spark and branch scenes start from, a black
+// painting canvas, and the generator where loading left data's. The programs pass
 // fx2d::paint_rect_table; tests their own records.
-void timeline_init(Show& show, ShowData& data, std::span<const fx2d::PaintRect> paint_rects);
+void timeline_init(Show& show, const ShowData& data, std::span<const fx2d::PaintRect> paint_rects);
 
 // The scene of a song position: the range of scene_starts it lies in, tested unsigned.
 Scene scene_for_position(int32_t position);

@@ -126,8 +126,8 @@ class ShowScenes : public ::testing::Test {
   }
   void SetUp() override {
     testing::make_show_pictures(data());
+    fx3d::flight_tables_init(data().flight);
     timeline_init(show, data(), {});
-    fx3d::flight_tables_init();
   }
   // The inputs of a frame at `position` and time t, before any row the scenes time by was heard.
   static FrameInputs inputs_at(int32_t position, int32_t t) {
@@ -268,14 +268,14 @@ TEST_F(ShowScenes, ObjectSceneAfterAFrameWithNothingProjectedRestoresNothing) {
   auto* colour_pixels = reinterpret_cast<uint32_t*>(colour.pixels);
   for (int i = 0; i < 320 * 240; ++i) colour_pixels[i] = 0xFF000000u | uint32_t(i);
   auto canvas_is_picture = [&] {
-    return std::memcmp(data().fx_canvas, colour_pixels, std::size_t(320 * 240) * 4) == 0;
+    return std::memcmp(show.fx_canvas, colour_pixels, std::size_t(320 * 240) * 4) == 0;
   };
   constexpr int32_t U = 65536;
   const std::vector<uint8_t> triangle = fx3d::mesh_file_bytes(
       {3, -3 * U, -3 * U, 0, 3 * U, -3 * U, 0, 0, 3 * U, 0, 2, 0, 1, 2, 0, 2, 1});
   const std::vector<uint8_t> nothing = fx3d::mesh_file_bytes({0, 0});
 
-  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));  // leaves an all-zero image
+  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size(), data().mesh));  // leaves an all-zero image
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
     ASSERT_EQ(Scene::object, draw_scene(show, test_frame(), inputs_at(1032, 0)));
@@ -285,12 +285,12 @@ TEST_F(ShowScenes, ObjectSceneAfterAFrameWithNothingProjectedRestoresNothing) {
     EXPECT_TRUE(canvas_is_picture());
   }
 
-  ASSERT_TRUE(fx3d::mesh_load(triangle.data(), triangle.size())) << fx3d::mesh_error();
+  ASSERT_TRUE(fx3d::mesh_load(triangle.data(), triangle.size(), data().mesh)) << fx3d::mesh_error();
   draw_scene(show, test_frame(), inputs_at(1032, 0));
   EXPECT_FALSE(show.scene.silhouette.empty());
   EXPECT_FALSE(canvas_is_picture());  // the silhouette is cut in
 
-  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));
+  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size(), data().mesh));
   draw_scene(show, test_frame(), inputs_at(1032, 0));  // restores the triangle's box, draws nothing
   EXPECT_TRUE(canvas_is_picture());
   EXPECT_TRUE(show.scene.silhouette.empty());

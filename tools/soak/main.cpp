@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   static music::Music music;
-  if (music::music_open(music, music::MUSIC_RATE, AUDIO_FRAMES) != 1) {
-    std::fprintf(stderr, "music_soak: %s\n", music::audio_error());
+  music::AudioDevice device;
+  if (music::music_open(device, music, music::MUSIC_RATE, AUDIO_FRAMES) != 1) {
+    std::fprintf(stderr, "music_soak: %s (%s)\n", device.error, device.device_error.c_str());
     return 1;
   }
   char driver[64] = "";
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   common::Clock& clock = music::sdl_clock();
-  music::music_start(music, TICKS_PER_SECOND);
+  music::music_start(device, music, TICKS_PER_SECOND);
 
   // The device's pace: frames mixed against the tick count, from the first mixed frame.
   uint32_t first_ms = 0, last_ms = 0;

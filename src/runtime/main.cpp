@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     std::fputs(help_text(argc > 0 ? argv[0] : nullptr).c_str(), stdout);
     return 0;
   }
+  if (wants_scene_list(argc, argv)) {
+    std::fputs(scene_list_text().c_str(), stdout);
+    return 0;
+  }
 
   const LoadResult loaded = load_show_data(show_data, "data", PROGRAM_SEED);
   if (loaded.status != LoadStatus::ok) {

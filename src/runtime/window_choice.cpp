@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/scenes/scenes.h"
+
 namespace runtime {
 
 bool wants_window(int argc, const char* const* argv) {
@@ -19,6 +21,18 @@ bool wants_help(int argc, const char* const* argv) {
   return false;
 }
 
+bool wants_scene_list(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && std::strcmp(argv[i], "--list-scenes") == 0) return true;
+  return false;
+}
+
+std::string scene_list_text() {
+  std::string text;
+  for (const SceneEntry& e : scene_table) text += std::string(e.name) + " " + std::to_string(e.first_position) + "\n";
+  return text;
+}
+
 std::string help_text(const char* program_name) {
   const std::string name = program_name && *program_name ? program_name : "vorlakine";
   return "Usage: " + name + " [-w]\n"
@@ -27,6 +41,7 @@ std::string help_text(const char* program_name) {
          "  -w          in a window instead of the full screen (also when the program's\n"
          "              name ends in 'w')\n"
          "  -h, --help  this text\n"
+         "  --list-scenes  the show's scenes in song order, one line each: NAME FIRST_POSITION\n"
          "\n"
          "Keys: Escape (or Ctrl+C, SIGTERM) ends the show; Space held fast-forwards.\n"
          "\n"

@@ -14,6 +14,12 @@ bool wants_window(int argc, const char* const* argv);
 // Whether any argument after the program name is exactly "--help" or "-h".
 bool wants_help(int argc, const char* const* argv);
 
+// Whether any argument after the program name is exactly "--list-scenes".
+bool wants_scene_list(int argc, const char* const* argv);
+
+// The scene table, for --list-scenes: one line per scene in song order, "NAME FIRST_POSITION".
+std::string scene_list_text();
+
 // What the programs take and do, for --help.
 std::string help_text(const char* program_name);
 

@@ -69,21 +69,6 @@ class Hash {
   uint32_t words_ = 0;
 };
 
-const char* scene_name(Scene s) {
-  switch (s) {
-    case Scene::towers: return "towers";
-    case Scene::sparks: return "sparks";
-    case Scene::tiles: return "tiles";
-    case Scene::painting: return "painting";
-    case Scene::crossfade: return "crossfade";
-    case Scene::object: return "object";
-    case Scene::branches: return "branches";
-    case Scene::last_image: return "last_image";
-    case Scene::none: break;
-  }
-  return "none";
-}
-
 // How a run moves the clock and when it holds space.
 struct RunSpec {
   const char* name;

@@ -1,5 +1,6 @@
-// xorshift128+ folded to 31 bits: cheap, good enough for noise and dissolves, and the
-// same sequence on every platform (unlike the C library's rand).
+// Seeding the generator (rng_next is inline in rng.h). xorshift128+ folded to 31 bits: cheap,
+// good enough for noise and dissolves, and the same sequence on every platform (unlike the C
+// library's rand).
 #include "common/rng.h"
 
 namespace common {
@@ -22,15 +23,6 @@ Rng rng_seeded(uint32_t seed) {
   s.s1 = splitmix64(x);
   if (s.s0 == 0 && s.s1 == 0) s.s1 = 1;
   return s;
-}
-
-int32_t rng_next(Rng& rng) {
-  uint64_t x = rng.s0;
-  const uint64_t y = rng.s1;
-  rng.s0 = y;
-  x ^= x << 23;
-  rng.s1 = x ^ y ^ (x >> 17) ^ (y >> 26);
-  return int32_t((rng.s1 + y) >> 33);
 }
 
 }  // namespace common

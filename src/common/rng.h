@@ -18,8 +18,16 @@ struct Rng {
 // A generator at the start of the sequence of `seed`. The programs start from seed 1.
 Rng rng_seeded(uint32_t seed);
 
-// Next number in 0..RNG_MAX, like rand(). Not thread-safe: a generator the audio thread draws
-// from (the replayer's reset) is drawn from only under the audio lock.
-int32_t rng_next(Rng& rng);
+// Next number in 0..RNG_MAX, like rand(): xorshift128+ folded to 31 bits. Not thread-safe: a
+// generator the audio thread draws from (the replayer's reset) is drawn from only under the
+// audio lock. Inline, so that a loop drawing per row keeps the state in registers.
+inline int32_t rng_next(Rng& rng) {
+  uint64_t x = rng.s0;
+  const uint64_t y = rng.s1;
+  rng.s0 = y;
+  x ^= x << 23;
+  rng.s1 = x ^ y ^ (x >> 17) ^ (y >> 26);
+  return int32_t((rng.s1 + y) >> 33);
+}
 
 }  // namespace common

@@ -28,6 +28,24 @@ inline constexpr int MUSIC_RATE = 44100;      // frames a second; the only rate 
 inline constexpr int MUSIC_CHANNELS = 2;      // a frame is one 16-bit sample per channel
 inline constexpr int MUSIC_FRAME_BYTES = MUSIC_CHANNELS * 2;
 
+// Song positions (order * 100 + row, as the show and its users count them) and row indexes
+// (order * 64 + row, as the row-time table is indexed), one into the other. -1 ("nothing
+// heard yet") stays -1 both ways.
+constexpr int32_t row_index(int32_t order, int32_t row) { return order * PT_ROWS + row; }
+constexpr int32_t row_index_of_position(int32_t position) { return (position / 100) * PT_ROWS + position % 100; }
+constexpr int32_t position_of_row_index(int32_t index) { return (index / PT_ROWS) * 100 + index % PT_ROWS; }
+constexpr int32_t row_of_position(int32_t position) { return position % 100; }
+
+// When a device that takes buffers of `frames` frames at `rate` frames a second asks for
+// buffer k: k * frames * 1000 / rate ms after it asked for buffer 0, truncated as a
+// millisecond timer reports it (256 frames at 44100 Hz: buffer 1 at 5 ms, buffer 2 at 11 ms).
+// The silent device and the virtual host both keep this schedule.
+struct BufferSchedule {
+  int frames = 256;
+  int rate = MUSIC_RATE;
+  uint64_t due_ms(uint64_t k) const { return k * uint64_t(frames) * 1000 / uint64_t(rate); }
+};
+
 // A row start, as tools and tests see it.
 struct RowStart {
   int32_t order;
@@ -62,7 +80,7 @@ struct SilentDevice {
   bool active = false;
   uint32_t start_ms = 0;  // when buffer 0 was due
   int64_t next = 0;       // the next buffer to ask for
-  int frames = 0;
+  BufferSchedule schedule;
   std::vector<uint8_t> buffer;
 };
 

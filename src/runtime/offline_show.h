@@ -1,6 +1,7 @@
 // The show played without the machine: loading and starting it for a virtual host, for a
 // process that may play it more than once (the capture and its tests, the whole-show test,
-// the frame benchmarks). The programs start it their own way, on SDL, once.
+// the frame benchmarks, frame_count). The same start_run as the programs', with the music
+// on no output.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "music/music.h"
 #include "runtime/offline_show.h"
+#include "runtime/show_start.h"
 #include "runtime/virtual_host.h"
 
 namespace runtime {
@@ -14,10 +15,8 @@ LoadResult start_show_offline(Show& show, music::Music& music, ShowData& data, c
 
 void start_run_offline(Show& show, music::Music& music, const ShowData& data,
                        std::span<const fx2d::PaintRect> paint_rects) {
-  timeline_init(show, data, paint_rects);
-  music::music_open_virtual(music, music::MUSIC_RATE);
-  music::music_load(music, data.module_image.data(), data.module_size, show.rng);
-  music::music_start_core(music, 50);
+  VirtualMusicOutput output;
+  start_run(show, music, data, paint_rects, output);
 }
 
 }  // namespace runtime

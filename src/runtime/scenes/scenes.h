@@ -39,7 +39,7 @@ void branches_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in
 void last_image_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in);
 
 // In song order; the last scene runs on past the end of the show.
-inline constexpr std::array<SceneEntry, 8> scene_table = {{
+inline constexpr auto scene_table = std::to_array<SceneEntry>({
     {"towers", 0, towers_scene},
     {"sparks", 300, sparks_scene},
     {"tiles", 500, tiles_scene},
@@ -48,7 +48,7 @@ inline constexpr std::array<SceneEntry, 8> scene_table = {{
     {"object", 1000, object_scene},
     {"branches", 1200, branches_scene},
     {"last-image", 1340, last_image_scene},
-}};
+});
 
 // A scene: its row in scene_table. SCENE_NONE before any frame was drawn.
 using Scene = int32_t;

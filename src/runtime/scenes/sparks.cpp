@@ -3,6 +3,7 @@
 
 #include "fx2d/blit.h"
 #include "fx2d/sparks.h"
+#include "music/music.h"
 #include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
 
@@ -18,7 +19,7 @@ void sparks_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   SparksState& s = show.scenes.sparks;
   const uint32_t p = uint32_t(in.position);
   // On rows 0 and 32 the flag alternates frame by frame while the row lasts.
-  s.beat_flag = (p % 100) % 32 == 0 ? 1 - s.beat_flag : 0;
+  s.beat_flag = music::row_of_position(in.position) % 32 == 0 ? 1 - s.beat_flag : 0;
   s.step_counter = s.step_counter == 7 ? 0 : s.step_counter + 1;
   const int32_t mode = s.beat_flag == 1      ? fx2d::SPARKS_MODE_RESPAWN
                        : s.step_counter == 0 ? fx2d::SPARKS_MODE_FADE

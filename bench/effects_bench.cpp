@@ -19,15 +19,16 @@ namespace {
 using common::FRAME_PIXELS;
 
 std::vector<uint16_t> noise_frame(uint32_t seed) {
-  common::rng_seed(seed);
+  common::Rng rng = common::rng_seeded(seed);
   std::vector<uint16_t> v(FRAME_PIXELS);
-  for (auto& p : v) p = uint16_t(common::rng_next());
+  for (auto& p : v) p = uint16_t(common::rng_next(rng));
   return v;
 }
 
 void BM_FlightTablesInit(benchmark::State& state) {
+  const auto tables = std::make_unique<fx3d::FlightTables>();
   for (auto _ : state) {
-    fx3d::flight_tables_init();
+    fx3d::flight_tables_init(*tables);
     benchmark::ClobberMemory();
   }
 }
@@ -35,6 +36,7 @@ BENCHMARK(BM_FlightTablesInit)->Unit(benchmark::kMillisecond);
 
 // The fade's worst frame: every pixel of the faded columns differs from the target.
 void BM_FadeAndSparks(benchmark::State& state) {
+  common::Rng rng = common::rng_seeded(1);
   const std::vector<uint16_t> start = noise_frame(1);
   const std::vector<uint16_t> target = noise_frame(2);
   std::vector<uint16_t> work = start;
@@ -48,7 +50,7 @@ void BM_FadeAndSparks(benchmark::State& state) {
       state.ResumeTiming();
     }
     fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), fx2d::SPARK_COUNT,
-                          call % 64 == 0 ? fx2d::SPARKS_MODE_RESPAWN : fx2d::SPARKS_MODE_FADE);
+                          call % 64 == 0 ? fx2d::SPARKS_MODE_RESPAWN : fx2d::SPARKS_MODE_FADE, rng);
     benchmark::ClobberMemory();
   }
 }
@@ -56,41 +58,43 @@ BENCHMARK(BM_FadeAndSparks)->Unit(benchmark::kMicrosecond);
 
 // A synthetic table inside the bounds of the show's: x -16..317, y -17..237, sides 4..36.
 std::vector<fx2d::PaintRect> synthetic_table() {
-  common::rng_seed(3);
+  common::Rng rng = common::rng_seeded(3);
   std::vector<fx2d::PaintRect> rects(fx2d::PAINT_RECT_COUNT);
   for (auto& r : rects) {
-    const int32_t grey = common::rng_next() % 245;
-    r = fx2d::PaintRect{common::rng_next() % 334 - 16, common::rng_next() % 255 - 17, common::rng_next() % 33 + 3,
-                        common::rng_next() % 33 + 3, 0x40000000 | grey * 0x010101, 0, 0};
+    const int32_t grey = common::rng_next(rng) % 245;
+    r = fx2d::PaintRect{common::rng_next(rng) % 334 - 16, common::rng_next(rng) % 255 - 17, common::rng_next(rng) % 33 + 3,
+                        common::rng_next(rng) % 33 + 3, 0x40000000 | grey * 0x010101, 0, 0};
   }
   return rects;
 }
 
 // At 6400 ms records 0..801 have landed and 802..1823 fly at steps 1..511: 1022 visible.
 void BM_PaintRectsBusiest(benchmark::State& state) {
-  fx3d::flight_tables_init();
+  const auto tables = std::make_unique<fx3d::FlightTables>();
+  fx3d::flight_tables_init(*tables);
   const std::vector<fx2d::PaintRect> rects = synthetic_table();
   std::vector<uint8_t> canvas(FRAME_PIXELS, 0);
   std::vector<uint16_t> frame(FRAME_PIXELS);
   constexpr int32_t elapsed = 6400;
   // Lands the first 802 once; from then on every call is a steady frame of the busy stretch.
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 0, rects, progress);
+  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 0, rects, progress, *tables);
   for (auto _ : state) {
-    fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 300, rects, progress);
+    fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 300, rects, progress, *tables);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_PaintRectsBusiest)->Unit(benchmark::kMicrosecond);
 
 void BM_PaletteMapFrame(benchmark::State& state) {
-  fx3d::flight_tables_init();
+  const auto tables = std::make_unique<fx3d::FlightTables>();
+  fx3d::flight_tables_init(*tables);
   std::vector<uint8_t> canvas(FRAME_PIXELS);
-  common::rng_seed(4);
-  for (auto& v : canvas) v = uint8_t(common::rng_next());
+  common::Rng rng = common::rng_seeded(4);
+  for (auto& v : canvas) v = uint8_t(common::rng_next(rng));
   std::vector<uint16_t> frame(FRAME_PIXELS);
   for (auto _ : state) {
-    fx2d::palette_map_frame(common::as_frame(frame.data()), canvas.data(), 300);
+    fx2d::palette_map_frame(common::as_frame(frame.data()), canvas.data(), 300, *tables);
     benchmark::ClobberMemory();
   }
 }
@@ -98,6 +102,7 @@ BENCHMARK(BM_PaletteMapFrame)->Unit(benchmark::kMicrosecond);
 
 // Twelve drawn steps over a full table of 200 growing branches, the most a call does.
 void BM_GrowBranches(benchmark::State& state) {
+  common::Rng rng = common::rng_seeded(1);
   common::Picture picture;
   picture.width = common::FRAME_WIDTH;
   picture.height = common::FRAME_HEIGHT;
@@ -120,7 +125,7 @@ void BM_GrowBranches(benchmark::State& state) {
       growth = full;
       state.ResumeTiming();
     }
-    fx2d::grow_branches(growth, common::as_frame(frame.data()), picture);
+    fx2d::grow_branches(growth, common::as_frame(frame.data()), picture, rng);
     benchmark::ClobberMemory();
   }
 }

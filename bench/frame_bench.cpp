@@ -51,7 +51,7 @@ __attribute__((noinline)) void measured_frame(const runtime::FrameInputs& in) {
   const common::FrameBuffer frame = host->lock_frame();
   runtime::draw_scene(show, frame, in);
   fx2d::draw_overlays(frame, show.overlay_schedule.data(), show.overlay_timers, in.position,
-                      uint32_t(in.frame_ticks_ms));
+                      uint32_t(in.frame_ticks_ms), show.rng);
   fx2d::old_film(frame, in.frame_ticks_ms / 20);
 }
 

@@ -92,7 +92,8 @@ struct Scene {
   std::vector<uint32_t> picture = picture_argb32();
   std::vector<uint32_t> canvas = std::vector<uint32_t>(W * H);
   std::vector<uint16_t> frame = std::vector<uint16_t>(W * H);
-  Scene() { fx3d::halftone_init(W, H); }
+  fx3d::HalftoneTables halftone;
+  Scene() { fx3d::halftone_init(halftone, W, H); }
 };
 
 template <typename Draw>
@@ -103,7 +104,7 @@ void run_frames(benchmark::State& state, Draw draw_mesh) {
     std::memcpy(s.canvas.data(), s.picture.data(), s.canvas.size() * sizeof(uint32_t));
     std::memset(s.frame.data(), 0, s.frame.size() * sizeof(uint16_t));
     draw_mesh(matrix_at(n), s.canvas.data());
-    fx3d::halftone_draw(common::FrameBuffer(s.frame.data(), W * H), s.canvas.data(), gain_at(n));
+    fx3d::halftone_draw(common::FrameBuffer(s.frame.data(), W * H), s.canvas.data(), gain_at(n), s.halftone);
     benchmark::DoNotOptimize(s.frame.data());
     ++n;
   }
@@ -117,11 +118,12 @@ void BM_ObjectFrame800(benchmark::State& state) {
 void BM_ObjectFrameFileSized(benchmark::State& state) {
   const std::vector<int32_t> words = torus_words(17, 16);  // 272 vertices, 544 faces: 2450 words
   const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
-  if (!fx3d::mesh_load(bytes.data(), bytes.size())) {
+  fx3d::Mesh mesh;
+  if (!fx3d::mesh_load(bytes.data(), bytes.size(), mesh)) {
     state.SkipWithError(fx3d::mesh_error());
     return;
   }
-  run_frames(state, [](const fx3d::Matrix& m, uint32_t* canvas) { fx3d::mesh_draw(fx3d::mesh_data(), m, canvas); });
+  run_frames(state, [&](const fx3d::Matrix& m, uint32_t* canvas) { fx3d::mesh_draw(mesh, m, canvas); });
 }
 
 void BM_MeshDraw800(benchmark::State& state) {
@@ -140,7 +142,7 @@ void BM_HalftoneDraw(benchmark::State& state) {
   std::memcpy(s.canvas.data(), s.picture.data(), s.canvas.size() * sizeof(uint32_t));
   int64_t n = 0;
   for (auto _ : state) {
-    fx3d::halftone_draw(common::FrameBuffer(s.frame.data(), W * H), s.canvas.data(), gain_at(n++));
+    fx3d::halftone_draw(common::FrameBuffer(s.frame.data(), W * H), s.canvas.data(), gain_at(n++), s.halftone);
     benchmark::DoNotOptimize(s.frame.data());
   }
 }

@@ -16,6 +16,7 @@ namespace {
 
 // A converted 320 x 240 picture with about three pixels in four opaque.
 common::Picture noise_picture() {
+  common::Rng rng = common::rng_seeded(1);
   common::Picture p;
   p.format = common::FORMAT_RGBA;
   p.bit_depth = 8;
@@ -26,7 +27,7 @@ common::Picture noise_picture() {
   p.pixels = p.storage.get();
   auto* out = reinterpret_cast<uint16_t*>(p.pixels);
   for (int i = 0; i < 320 * 240; ++i) {
-    const auto r = uint16_t(common::rng_next());
+    const auto r = uint16_t(common::rng_next(rng));
     out[i] = (r & 0x300) != 0 ? uint16_t(r | common::PIXEL_OPAQUE) : uint16_t(r & ~common::PIXEL_OPAQUE);
   }
   return p;
@@ -35,6 +36,7 @@ common::Picture noise_picture() {
 // Four entries of the show's kinds, all active at position 500: a full frame, a wide band,
 // and two side panels. `dissolving` keeps all four half-way through their dissolve-in.
 void overlays_and_film(benchmark::State& state, bool dissolving) {
+  common::Rng rng = common::rng_seeded(1);
   std::vector<common::Picture> pictures;
   for (int i = 0; i < 4; ++i) pictures.push_back(noise_picture());
   fx2d::OverlayEntry schedule[] = {
@@ -52,7 +54,7 @@ void overlays_and_film(benchmark::State& state, bool dissolving) {
       for (int i = 0; i < 4; ++i) schedule[i].shown_ms = schedule[i].fade_in_ms / 2;
     }
     ticks += 20;
-    fx2d::draw_overlays(common::as_frame(frame.data()), schedule, timers, 500, ticks);
+    fx2d::draw_overlays(common::as_frame(frame.data()), schedule, timers, 500, ticks, rng);
     fx2d::old_film(common::as_frame(frame.data()), int32_t(ticks / 20));
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();

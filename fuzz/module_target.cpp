@@ -49,14 +49,11 @@ const music::PtDriver checking_driver = {
 }  // namespace
 
 void module_input(const uint8_t* data, std::size_t size) {
-  // The replayer's random waveform draws from the generator: the same input, the same run.
-  common::rng_seed(1);
+  // The replayer's random waveform draws from a generator of its own: the same input, the same run.
   auto song = std::make_unique<music::Music>();  // a fresh run for every input
   song->driver = music::PtDriverBinding{&checking_driver, nullptr};
   music::music_init_core(*song, music::MUSIC_RATE);
-  // The loader rewrites the image in place and the player keeps pointers into it.
-  std::vector<uint8_t> image(data, data + size);
-  if (music::music_load(*song, image.data(), image.size()) != 1) return;
+  if (music::music_load(*song, data, size) != 1) return;
   music::music_start_core(*song, TICKS_PER_SECOND);
   common::VirtualClock clock;
   for (int64_t frames = 0; frames < int64_t(TICK_SECONDS) * music::MUSIC_RATE; frames += TICK_STEP_FRAMES) {
@@ -71,11 +68,9 @@ void module_input(const uint8_t* data, std::size_t size) {
 }
 
 void module_mix_input(const uint8_t* data, std::size_t size) {
-  common::rng_seed(1);
   auto song = std::make_unique<music::Music>();
   music::music_open_virtual(*song, music::MUSIC_RATE);
-  std::vector<uint8_t> image(data, data + size);
-  if (music::music_load(*song, image.data(), image.size()) != 1) return;
+  if (music::music_load(*song, data, size) != 1) return;
   music::music_start_core(*song, TICKS_PER_SECOND);
 
   common::VirtualClock clock;

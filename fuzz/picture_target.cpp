@@ -13,7 +13,7 @@
 namespace fuzz {
 
 void picture_input(const uint8_t* data, std::size_t size) {
-  common::rng_seed(1);
+  common::Rng rng = common::rng_seeded(1);
   const std::vector<uint8_t> bytes(data, data + size);
   common::Picture picture;
   if (!fx2d::load_picture_from_memory(bytes.data(), bytes.size(), picture)) return;
@@ -32,7 +32,7 @@ void picture_input(const uint8_t* data, std::size_t size) {
     copy.storage = std::make_unique_for_overwrite<uint8_t[]>(picture.pixel_bytes);
     copy.pixels = copy.storage.get();
     if (picture.pixel_bytes > 0) std::memcpy(copy.pixels, picture.pixels, picture.pixel_bytes);
-    fx2d::convert_picture(copy, mode);
+    fx2d::convert_picture(copy, mode, rng);
   }
 }
 

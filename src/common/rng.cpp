@@ -1,14 +1,10 @@
-// xorshift128+ folded to 31 bits: cheap, good enough for noise and dissolves, and the
-// same sequence on every platform (unlike the C library's rand).
+// Seeding the generator (rng_next is inline in rng.h). xorshift128+ folded to 31 bits: cheap,
+// good enough for noise and dissolves, and the same sequence on every platform (unlike the C
+// library's rand).
 #include "common/rng.h"
 
 namespace common {
 namespace {
-
-struct RngState {
-  uint64_t s0;
-  uint64_t s1;
-};
 
 // splitmix64 spreads a small seed over the whole state so seeds 1, 2, 3 start far apart.
 uint64_t splitmix64(uint64_t& x) {
@@ -18,26 +14,15 @@ uint64_t splitmix64(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-RngState seeded(uint32_t seed) {
+}  // namespace
+
+Rng rng_seeded(uint32_t seed) {
   uint64_t x = seed;
-  RngState s{splitmix64(x), splitmix64(x)};
+  Rng s;
+  s.s0 = splitmix64(x);
+  s.s1 = splitmix64(x);
   if (s.s0 == 0 && s.s1 == 0) s.s1 = 1;
   return s;
 }
-
-RngState rng = seeded(1);
-
-}  // namespace
-
-int32_t rng_next() {
-  uint64_t x = rng.s0;
-  const uint64_t y = rng.s1;
-  rng.s0 = y;
-  x ^= x << 23;
-  rng.s1 = x ^ y ^ (x >> 17) ^ (y >> 26);
-  return int32_t((rng.s1 + y) >> 33);
-}
-
-void rng_seed(uint32_t seed) { rng = seeded(seed); }
 
 }  // namespace common

@@ -32,7 +32,8 @@ Branch* lowest_free(BranchGrowth& growth) {
 
 }  // namespace
 
-void grow_branches(BranchGrowth& growth, common::FrameBuffer frame, const common::Picture& picture) {
+void grow_branches(BranchGrowth& growth, common::FrameBuffer frame, const common::Picture& picture,
+                   common::Rng& rng) {
   assert(picture.width == FRAME_WIDTH && picture.height == FRAME_HEIGHT);
   // Protects the reads of the colour picture below.
   if (picture.pixels == nullptr || picture.pixel_bytes < common::FRAME_BYTES) return;
@@ -75,7 +76,7 @@ void grow_branches(BranchGrowth& growth, common::FrameBuffer frame, const common
         fork->y = b.y;
         fork->age = 0;
         fork->active = 1;
-        fork->life = common::rng_next() % 10 + 13;
+        fork->life = common::rng_next(rng) % 10 + 13;
         fork->dx = second_fork ? -b.dy : b.dy;
         fork->dy = second_fork ? b.dx : -b.dx;
       }

@@ -8,6 +8,7 @@
 
 #include "common/frame.h"
 #include "common/picture.h"
+#include "common/rng.h"
 
 namespace fx2d {
 
@@ -36,8 +37,9 @@ struct BranchGrowth {
 // (AND 0x8410 == 0x8410), where the frame pixel has neither bit 0x0400 nor 0x0010, or where
 // its plus would leave the frame (rows 1..238, columns 1..318); a stop does not count as a
 // step. A branch forks at ages life / 3, 2 * (life / 3) and life, into the lowest free record
-// with life 13..22 (one common::rng_next() per fork), and ends at age life. picture must be a
+// with life 13..22 (one rng_next(rng) per fork), and ends at age life. picture must be a
 // 320 x 240 RGB565 picture; anything smaller leaves the frame untouched.
-void grow_branches(BranchGrowth& growth, common::FrameBuffer frame, const common::Picture& picture);
+void grow_branches(BranchGrowth& growth, common::FrameBuffer frame, const common::Picture& picture,
+                   common::Rng& rng);
 
 }  // namespace fx2d

@@ -27,7 +27,7 @@ int64_t readable_rows(const common::Picture& picture) {
   return std::min<int64_t>({buffer_rows, picture.height, FRAME_HEIGHT});
 }
 
-void draw_entry(common::FrameBuffer frame, const OverlayEntry& e) {
+void draw_entry(common::FrameBuffer frame, const OverlayEntry& e, common::Rng& rng) {
   if (e.y1 < e.y0) return;
   const int64_t top = std::max<int64_t>(e.y0, 0);
   const int64_t bottom = std::min<int64_t>(e.y1, readable_rows(*e.picture) - 1);
@@ -42,11 +42,11 @@ void draw_entry(common::FrameBuffer frame, const OverlayEntry& e) {
   for (int64_t row = top; row <= bottom; ++row) {
     // A row's fate is drawn anew every frame, so a dissolving picture shimmers.
     if (fade_in_left > 0 && e.fade_in_ms > 0) {
-      const int64_t q = common::rng_next() % e.fade_in_ms;
+      const int64_t q = common::rng_next(rng) % e.fade_in_ms;
       if (fade_in_left > q) continue;
     }
     if (fade_out_left > 0 && e.fade_out_ms > 0) {
-      const int64_t q = common::rng_next() % e.fade_out_ms;
+      const int64_t q = common::rng_next(rng) % e.fade_out_ms;
       if (fade_out_left < q) continue;
     }
     const int64_t start = row * FRAME_WIDTH + left;
@@ -57,7 +57,7 @@ void draw_entry(common::FrameBuffer frame, const OverlayEntry& e) {
 }  // namespace
 
 void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, OverlayTimers& timers, int32_t song_position,
-                   uint32_t now_ms) {
+                   uint32_t now_ms, common::Rng& rng) {
   const uint32_t dt = now_ms - timers.last_ticks_ms;  // unsigned: right across the timer's wrap
   const uint32_t position = uint32_t(song_position);
   for (OverlayEntry* e = schedule; e != nullptr && e->picture != nullptr; ++e) {
@@ -65,7 +65,7 @@ void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, OverlayTim
     if (uint32_t(e->end_pos) <= position) e->fading_ms = add_ms(e->fading_ms, dt);
     e->shown_ms = add_ms(e->shown_ms, dt);
     if (e->fading_ms >= e->fade_out_ms) continue;
-    draw_entry(frame, *e);
+    draw_entry(frame, *e, rng);
   }
   timers.last_ticks_ms = now_ms;
 }

@@ -6,6 +6,7 @@
 
 #include "common/frame.h"
 #include "common/picture.h"
+#include "common/rng.h"
 
 namespace fx2d {
 
@@ -36,10 +37,10 @@ struct OverlayTimers {
 // from end_pos on its fading_ms grows too, and once fading_ms reaches fade_out_ms it is
 // finished. Each drawn row of an active entry is kept with probability about
 // shown_ms / fade_in_ms while fading in and 1 - fading_ms / fade_out_ms while fading out
-// (common::rng_next() draws, none once a fade is over); only PIXEL_OPAQUE pixels of the
+// (rng_next(rng) draws, none once a fade is over); only PIXEL_OPAQUE pixels of the
 // row are written. The rectangle is clipped to the frame and to the rows the picture's
 // buffer holds (pixel_bytes); a picture narrower than 320 is not drawn.
 void draw_overlays(common::FrameBuffer frame, OverlayEntry* schedule, OverlayTimers& timers, int32_t song_position,
-                   uint32_t now_ms);
+                   uint32_t now_ms, common::Rng& rng);
 
 }  // namespace fx2d

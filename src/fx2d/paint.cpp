@@ -302,15 +302,15 @@ int32_t project_scaled(int32_t v, int32_t scale, int32_t centre) {
   return int32_t(std::clamp<int64_t>((scaled >> 16) + centre, INT32_MIN, INT32_MAX));
 }
 
-int32_t project(int32_t v, int32_t s, int32_t centre) {
+int32_t project(int32_t v, int32_t s, int32_t centre, const fx3d::FlightTables& tables) {
   if (s < 0 || s >= fx3d::FLIGHT_VISIBLE_STEPS) return NO_RECT;
-  return project_scaled(v, fx3d::flight_tables().depth_scale[s], centre);
+  return project_scaled(v, tables.depth_scale[s], centre);
 }
 
 }  // namespace
 
-int32_t project_x(int32_t v, int32_t s) { return project(v, s, CENTRE_X); }
-int32_t project_y(int32_t v, int32_t s) { return project(v, s, CENTRE_Y); }
+int32_t project_x(int32_t v, int32_t s, const fx3d::FlightTables& tables) { return project(v, s, CENTRE_X, tables); }
+int32_t project_y(int32_t v, int32_t s, const fx3d::FlightTables& tables) { return project(v, s, CENTRE_Y, tables); }
 
 void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t grey) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
@@ -398,12 +398,13 @@ const uint32_t* row_ramp(const fx3d::FlightTables& tables, int32_t phase, int32_
 #if defined(__GNUC__) && !defined(__clang__) && !(defined(__arm__) && !defined(__thumb__))
 [[gnu::optimize("no-tree-vectorize")]]
 #endif
-void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase) {
+void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase,
+                       const fx3d::FlightTables& tables) {
   assert(source != nullptr);
   assert(phase >= 0);
   assert(reinterpret_cast<uintptr_t>(source) % WORD_BYTES == 0 &&
          reinterpret_cast<uintptr_t>(destination.data()) % WORD_BYTES == 0);
-  const auto& tables = fx3d::flight_tables();
+  static_assert(FRAME_WIDTH % 16 == 0);
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
 #if defined(__arm__) && !defined(__thumb__)
     palette_map_row(destination.data() + y * FRAME_WIDTH, source + y * FRAME_WIDTH, row_ramp(tables, phase, y));
@@ -419,10 +420,9 @@ void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, i
 }
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
-                 std::span<const PaintRect> rects, PaintProgress& progress) {
+                 std::span<const PaintRect> rects, PaintProgress& progress, const fx3d::FlightTables& tables) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   assert(elapsed >= 0);
-  const auto& tables = fx3d::flight_tables();
   const int32_t d = elapsed / STEP_MS;
   const int64_t count = int64_t(rects.size());
 
@@ -472,7 +472,7 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   for_each_in_sight([&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t grey) {
     blend_clipped(work, left, top, right, bottom, grey);
   });
-  palette_map_frame(destination, work, phase);
+  palette_map_frame(destination, work, phase, tables);
 #else
   // The core's 16 KB data cache holds a band of 30 rows (9.6 KB) but not the whole 75 KB canvas:
   // copied whole, then blended one rectangle after another (a thousand in the busiest frames,

@@ -1,6 +1,6 @@
 // The rectangle painting: grey rectangles fly in along the spiral, land on an 8-bit canvas
 // and stay there; the canvas is shown through a palette chosen per screen row. Reads the
-// flight tables, which fx3d::flight_tables_init must have built. No SDL here.
+// flight tables it is given (built by fx3d::flight_tables_init). No SDL here.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "common/frame.h"
 #include "fx2d/paint_table.h"
+#include "fx3d/flight_tables.h"
 
 namespace fx2d {
 
@@ -26,11 +27,12 @@ struct PaintProgress {
 // steps 1..511 not landed yet are drawn over a copy of the canvas; the result, through the
 // palettes, fills destination. Records whose x is NO_RECT paint nothing.
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
-                 std::span<const PaintRect> rects, PaintProgress& progress);
+                 std::span<const PaintRect> rects, PaintProgress& progress, const fx3d::FlightTables& tables);
 
 // destination = source (320 x 240 grey bytes) through palette palette_wave[(phase + row) % 2048]
 // on each row. Phase 0 shows plain grey on every row.
-void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase);
+void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, int32_t phase,
+                       const fx3d::FlightTables& tables);
 
 // Moves every canvas byte (4-byte aligned canvas) of the inclusive rectangle (x0, y0)-(x1, y1), clipped to the frame,
 // a quarter of the way toward grey: v = (grey >> 2) + ((3 * v) >> 2). Empty after clipping
@@ -39,8 +41,8 @@ void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
 
 // Column v seen at depth step s: scaled about column 160 by depth_scale[s], the product
 // formed exactly and shifted (rounding toward minus infinity). NO_RECT when s is outside 0..511.
-int32_t project_x(int32_t v, int32_t s);
+int32_t project_x(int32_t v, int32_t s, const fx3d::FlightTables& tables);
 // The same for row v, about row 120.
-int32_t project_y(int32_t v, int32_t s);
+int32_t project_y(int32_t v, int32_t s, const fx3d::FlightTables& tables);
 
 }  // namespace fx2d

@@ -36,7 +36,7 @@ uint16_t rgb565_of_word(uint32_t w) {
 
 }  // namespace
 
-void convert_picture(common::Picture& picture, uint8_t mode) {
+void convert_picture(common::Picture& picture, uint8_t mode, common::Rng& rng) {
   const std::size_t n = rgba_pixel_count(picture);
   uint8_t* bytes = picture.pixels;
 
@@ -57,7 +57,7 @@ void convert_picture(common::Picture& picture, uint8_t mode) {
     std::memcpy(&w, bytes + 4 * i, sizeof w);
     uint16_t p = rgb565_of_word(w);
     if (noise) {
-      const int32_t r = common::rng_next();  // drawn for every pixel, whatever its value
+      const int32_t r = common::rng_next(rng);  // drawn for every pixel, whatever its value
       if ((r & 3) == 0 && (p & RGB565_RED) != RGB565_RED && (p & RGB565_GREEN_TOP5) != RGB565_GREEN_TOP5 &&
           (p & RGB565_BLUE) != RGB565_BLUE) {
         p = uint16_t(p + RGB565_STEP_ALL);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/picture.h"
+#include "common/rng.h"
 
 namespace fx2d {
 
@@ -54,11 +55,11 @@ static_assert(picture_files[7].mode == PICTURE_KEEP_ARGB32 && picture_files[15].
 // R, G, B, A into the native 32-bit word 0xAARRGGBB; modes 1 and 2 then write RGB565 over the
 // front half of the buffer (width * height 16-bit values, pitch `width`), with PIXEL_OPAQUE
 // set for alpha 249..255 and for alpha 248 unless the colour is black. The back half keeps
-// the 32-bit words of the first pass. Mode 1 also draws one common::rng_next() per pixel and
+// the 32-bit words of the first pass. Mode 1 also draws one rng_next(rng) per pixel and
 // brightens every field of a pixel by one step when its two low bits are 0, unless a field
 // is already full. Any mode other than 0 and 2 acts as 1. A picture that is not 8-bit RGBA,
 // or whose pixel_bytes is below width * height * 4, is left as it is.
-void convert_picture(common::Picture& picture, uint8_t mode);
+void convert_picture(common::Picture& picture, uint8_t mode, common::Rng& rng);
 
 // nullptr when picture `index` of picture_files has the form the show reads: 8-bit RGBA
 // with a full buffer, 320 x 240, or for the circle tiles (0 and 1) at least 351 x 271 and

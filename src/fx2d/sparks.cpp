@@ -107,14 +107,14 @@ void plus_blend(common::FrameBuffer frame, int32_t index, uint16_t colour) {
   }
 }
 
-Spark spark_spawn() {
+Spark spark_spawn(common::Rng& rng) {
   Spark s{};
   s.x = SPAWN_X;
-  s.y = (common::rng_next() % 30) * FP10_ONE + SPAWN_Y;
-  s.vx = (common::rng_next() % 5100) / 4 + 2400;
-  s.vy = -600 - (common::rng_next() % 5100) / 8;
-  s.turn_left = common::rng_next() % 2;
-  s.turn = (common::rng_next() % 10240) / 40 + 10;
+  s.y = (common::rng_next(rng) % 30) * FP10_ONE + SPAWN_Y;
+  s.vx = (common::rng_next(rng) % 5100) / 4 + 2400;
+  s.vy = -600 - (common::rng_next(rng) % 5100) / 8;
+  s.turn_left = common::rng_next(rng) % 2;
+  s.turn = (common::rng_next(rng) % 10240) / 40 + 10;
   return s;
 }
 
@@ -136,13 +136,13 @@ void spark_move(Spark& s) {
 }
 
 void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
-                     int32_t mode) {
+                     int32_t mode, common::Rng& rng) {
   assert(target != nullptr);
   assert(count <= SPARK_COUNT);
   if (mode != SPARKS_MODE_NO_FADE) fade(work, target);
 
   if (field.spawn_pending != 0 || mode == SPARKS_MODE_RESPAWN) {
-    for (Spark& s : field.sparks) s = spark_spawn();
+    for (Spark& s : field.sparks) s = spark_spawn(rng);
     field.spawn_pending = 0;
   }
 

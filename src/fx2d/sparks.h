@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/frame.h"
+#include "common/rng.h"
 
 namespace fx2d {
 
@@ -46,11 +47,11 @@ void plus_blend(common::FrameBuffer frame, int32_t index, uint16_t colour);
 // 25 sparks. Then the first count sparks (count <= 25) move and draw a black plus where they
 // lie inside rows 1..238 and columns 0..318. target is a 320 x 240 RGB565 picture.
 void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
-                     int32_t mode);
+                     int32_t mode, common::Rng& rng);
 
 // A new spark at column 75 and rows 150..179, flying right and up; draws five numbers from
-// common::rng_next().
-Spark spark_spawn();
+// rng.
+Spark spark_spawn(common::Rng& rng);
 
 // One call's motion: damp the velocity by 1010/1024, advance by the velocity from before the
 // damping, then turn the damped velocity by (turn * 90) >> 10 / 1024 radian.

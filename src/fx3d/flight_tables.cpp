@@ -8,9 +8,7 @@
 namespace fx3d {
 namespace {
 
-FlightTables tables{};
-
-void fill_spiral_and_scale() {
+void fill_spiral_and_scale(FlightTables& tables) {
   for (std::size_t j = 0; j < FLIGHT_STEPS; ++j) {
     // The angle is formed in double and rounded to float; the rest stays in single precision.
     const float theta = float(double(j) * 0.02);
@@ -28,7 +26,7 @@ void fill_spiral_and_scale() {
   }
 }
 
-void fill_ramps() {
+void fill_ramps(FlightTables& tables) {
   for (std::size_t k = 0; k < PALETTE_COUNT; ++k) {
     const uint32_t red_add = uint32_t(2 * k);
     const uint32_t grey_add = uint32_t(k / 4);
@@ -41,7 +39,7 @@ void fill_ramps() {
   }
 }
 
-void fill_wave() {
+void fill_wave(FlightTables& tables) {
   constexpr int32_t first = 240;  // rows before this phase keep palette 0
   constexpr int32_t end = 600;
   for (std::size_t m = 0; m < PALETTE_WAVE_SIZE; ++m) {
@@ -63,12 +61,10 @@ void fill_wave() {
 
 }  // namespace
 
-void flight_tables_init() {
-  fill_spiral_and_scale();
-  fill_ramps();
-  fill_wave();
+void flight_tables_init(FlightTables& tables) {
+  fill_spiral_and_scale(tables);
+  fill_ramps(tables);
+  fill_wave(tables);
 }
-
-const FlightTables& flight_tables() { return tables; }
 
 }  // namespace fx3d

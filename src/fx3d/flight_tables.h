@@ -30,10 +30,7 @@ struct FlightTables {
   std::array<uint8_t, PALETTE_WAVE_SIZE> palette_wave;
 };
 
-// Fills the tables. Call once before the first frame; calling again rebuilds the same values.
-void flight_tables_init();
-
-// The tables, read-only; all zero until flight_tables_init has run.
-const FlightTables& flight_tables();
+// Fills every table. Start-up fills the show's once; calling again rebuilds the same values.
+void flight_tables_init(FlightTables& tables);
 
 }  // namespace fx3d

@@ -18,36 +18,6 @@ inline constexpr int32_t THRESHOLD_BASE = 42;
 inline constexpr double DOT_SCALE = 42.666666666666664;
 inline constexpr double DOT_RADIUS = 6.5;
 
-// The columns of one dot row painted at one threshold, s from `first` up to `end`. Entries
-// grow with the distance from the centre, so the painted part of a row is one run: testing
-// 144 entries per cell then comes down to 12 runs, the same pixels.
-struct DotRun {
-  int8_t first;
-  int8_t end;
-};
-
-struct HalftoneState {
-  int32_t width = 0;
-  int32_t height = 0;
-  DotTable table{};
-  DotRamp ramp{};
-  // Per ramp value v (threshold v + 42), per table row: the run of entries below it.
-  std::array<std::array<DotRun, DOT_BOX>, 256> runs{};
-  // Per ramp value: the table rows whose run is not empty (first, end). Small dots have
-  // only a few, and a dot of one pixel then costs one row, not twelve.
-  std::array<DotRun, 256> rows{};
-};
-
-HalftoneState state;
-
-void build_ramp(int32_t gain) {
-  for (int32_t k = 0; k < int32_t(std::size(state.ramp)); ++k) {
-    // 64 bits and a floor of 0 only matter for gains the show never passes.
-    const int64_t v = (int64_t{k} * gain) >> 8;
-    state.ramp[k] = uint8_t(std::clamp<int64_t>(v, 0, 255));
-  }
-}
-
 struct CellColour {
   uint16_t rgb565;
   uint8_t dot_size;  // ramp value: the threshold less 42
@@ -67,12 +37,13 @@ static_assert(divide_sum_exact());
 
 // Averages the samples (cx - 6, cy - 6), (cx, cy - 6), (cx - 6, cy), (cx, cy) that lie in the
 // image, rows first; alpha counts as a fourth channel of the brightness.
-CellColour sample_cell(const uint32_t* source, int32_t cx, int32_t cy) {
-  const int32_t w = state.width;
+CellColour sample_cell(const HalftoneTables& tables, const DotRamp& ramp, const uint32_t* source, int32_t cx,
+                       int32_t cy) {
+  const int32_t w = tables.width;
   uint32_t sum_b = 0, sum_g = 0, sum_r = 0, sum_a = 0, n = 0;
   for (const int32_t y : {cy - DOT_REACH, cy}) {
     if (y < 0) continue;
-    if (y >= state.height) break;
+    if (y >= tables.height) break;
     for (const int32_t x : {cx - DOT_REACH, cx}) {
       if (x < 0) continue;
       if (x >= w) break;
@@ -90,7 +61,7 @@ CellColour sample_cell(const uint32_t* source, int32_t cx, int32_t cy) {
                  a = divide_sum(sum_a, n);
   const uint16_t colour = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
   const uint32_t brightness = (b + g + r + a) >> 2;
-  return {colour, state.ramp[brightness]};
+  return {colour, ramp[brightness]};
 }
 
 #if !defined(__arm__) || defined(__ARM_FEATURE_UNALIGNED)
@@ -133,12 +104,12 @@ void fill_run(uint16_t* p, int32_t n, uint16_t colour) {
 }
 #endif  // unaligned stores
 
-void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColour cell) {
-  const int32_t w = state.width;
-  const auto& runs = state.runs[cell.dot_size];
-  const DotRun rows = state.rows[cell.dot_size];
+void draw_dot(const HalftoneTables& tables, common::FrameBuffer destination, int32_t cx, int32_t cy, CellColour cell) {
+  const int32_t w = tables.width;
+  const auto& runs = tables.runs[cell.dot_size];
+  const DotRun rows = tables.rows[cell.dot_size];
   if (cx >= DOT_REACH && cx + DOT_BOX - DOT_REACH <= w && cy >= DOT_REACH &&
-      cy + DOT_BOX - DOT_REACH <= state.height) {
+      cy + DOT_BOX - DOT_REACH <= tables.height) {
     // The whole box lies inside the image (nine cells in ten): no clipping at all.
     uint16_t* box = destination.data() + (cy - DOT_REACH) * w + (cx - DOT_REACH);
     for (int32_t r = rows.first; r < rows.end; ++r) {
@@ -148,7 +119,7 @@ void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColou
   }
   // The dot box cut to the image, so the inner loop needs no edge tests.
   const int32_t r_first = std::max<int32_t>(0, DOT_REACH - cy);
-  const int32_t r_end = std::min(DOT_BOX, state.height - cy + DOT_REACH);
+  const int32_t r_end = std::min(DOT_BOX, tables.height - cy + DOT_REACH);
   const int32_t s_first = std::max<int32_t>(0, DOT_REACH - cx);
   const int32_t s_end = std::min(DOT_BOX, w - cx + DOT_REACH);
   for (int32_t r = std::max<int32_t>(r_first, rows.first); r < std::min<int32_t>(r_end, rows.end); ++r) {
@@ -163,64 +134,69 @@ void draw_dot(common::FrameBuffer destination, int32_t cx, int32_t cy, CellColou
 
 }  // namespace
 
-void halftone_init(int32_t width, int32_t height) {
+void halftone_init(HalftoneTables& tables, int32_t width, int32_t height) {
   // The source and destination are the show's 320 x 240 buffers; a larger size would make
   // the filter run past them.
-  state.width = std::clamp<int32_t>(width, 0, common::FRAME_WIDTH);
-  state.height = std::clamp<int32_t>(height, 0, common::FRAME_HEIGHT);
+  tables.width = std::clamp<int32_t>(width, 0, common::FRAME_WIDTH);
+  tables.height = std::clamp<int32_t>(height, 0, common::FRAME_HEIGHT);
   for (int32_t r = 0; r < DOT_BOX; ++r) {
     for (int32_t s = 0; s < DOT_BOX; ++s) {
       const int32_t i = r - DOT_REACH;
       const int32_t j = s - DOT_REACH;
       const double d = std::sqrt(double(i * i + j * j));
-      state.table[r][s] = d > DOT_RADIUS ? DOT_NONE : int32_t((d + 0.25) * DOT_SCALE);
+      tables.table[r][s] = d > DOT_RADIUS ? DOT_NONE : int32_t((d + 0.25) * DOT_SCALE);
     }
   }
-  for (int32_t v = 0; v < int32_t(std::size(state.runs)); ++v) {
+  for (int32_t v = 0; v < int32_t(std::size(tables.runs)); ++v) {
     const int32_t threshold = v + THRESHOLD_BASE;
     for (int32_t r = 0; r < DOT_BOX; ++r) {
       // A pixel is painted where its entry is not DOT_NONE (-1, below every threshold, so
       // tested first) and lies below the threshold.
       int32_t first = DOT_BOX, end = 0, count = 0;
       for (int32_t s = 0; s < DOT_BOX; ++s) {
-        const int32_t d = state.table[r][s];
+        const int32_t d = tables.table[r][s];
         if (d == DOT_NONE || d >= threshold) continue;
         first = std::min(first, s);
         end = s + 1;
         ++count;
       }
       assert(count == 0 || count == end - first);
-      state.runs[v][r] = count == 0 ? DotRun{0, 0} : DotRun{int8_t(first), int8_t(end)};
+      tables.runs[v][r] = count == 0 ? DotRun{0, 0} : DotRun{int8_t(first), int8_t(end)};
     }
     // The disc is convex, so its non-empty rows are consecutive; the centre row never is empty.
     int32_t row_first = DOT_BOX, row_end = 0;
     for (int32_t r = 0; r < DOT_BOX; ++r) {
-      if (state.runs[v][r].end == 0) continue;
+      if (tables.runs[v][r].end == 0) continue;
       row_first = std::min(row_first, r);
       row_end = r + 1;
     }
-    state.rows[v] = DotRun{int8_t(row_first), int8_t(row_end)};
+    tables.rows[v] = DotRun{int8_t(row_first), int8_t(row_end)};
   }
 }
 
-void halftone_reset() { state = HalftoneState{}; }
+DotRamp halftone_ramp(int32_t gain) {
+  DotRamp ramp;
+  for (int32_t k = 0; k < int32_t(std::size(ramp)); ++k) {
+    // 64 bits and a floor of 0 only matter for gains the show never passes.
+    const int64_t v = (int64_t{k} * gain) >> 8;
+    ramp[std::size_t(k)] = uint8_t(std::clamp<int64_t>(v, 0, 255));
+  }
+  return ramp;
+}
 
-void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int32_t gain) {
-  build_ramp(gain);
-  const int32_t w = state.width;
-  const int32_t h = state.height;
+void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int32_t gain,
+                   const HalftoneTables& tables) {
+  const DotRamp ramp = halftone_ramp(gain);
+  const int32_t w = tables.width;
+  const int32_t h = tables.height;
   if (h <= 0 || w <= 0) return;
   assert(source != nullptr);
   for (int32_t band = 0, cy = 0; cy <= h - 1; ++band, cy += DOT_PITCH) {
     // Odd bands are shifted by half a pitch (4 pixels) for the hexagonal pattern.
     for (int32_t cx = (band & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
-      draw_dot(destination, cx, cy, sample_cell(source, cx, cy));
+      draw_dot(tables, destination, cx, cy, sample_cell(tables, ramp, source, cx, cy));
     }
   }
 }
-
-const DotTable& dot_table() { return state.table; }
-
-const DotRamp& dot_ramp() { return state.ramp; }
 
 }  // namespace fx3d

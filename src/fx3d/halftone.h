@@ -22,22 +22,40 @@ using DotTable = std::array<std::array<int32_t, DOT_BOX>, DOT_BOX>;
 // Brightness 0..255 to dot size, min(255, (k * gain) >> 8).
 using DotRamp = std::array<uint8_t, 256>;
 
-// Stores the image size (source and destination pitch) and fills the dot table. Start-up
-// calls it once with 320 and 240; sizes beyond that are clamped to the 320 x 240 buffers the
+// The columns of one dot row painted at one threshold, s from `first` up to `end`. Entries
+// grow with the distance from the centre, so the painted part of a row is one run: testing
+// 144 entries per cell then comes down to 12 runs, the same pixels.
+struct DotRun {
+  int8_t first;
+  int8_t end;
+};
+
+// What the filter reads: the image size (source and destination pitch), the dot table and
+// the runs derived from it. A fresh value (size 0 x 0) draws nothing.
+struct HalftoneTables {
+  int32_t width = 0;
+  int32_t height = 0;
+  DotTable table{};
+  // Per ramp value v (threshold v + 42), per table row: the run of entries below it.
+  std::array<std::array<DotRun, DOT_BOX>, 256> runs{};
+  // Per ramp value: the table rows whose run is not empty (first, end). Small dots have
+  // only a few, and a dot of one pixel then costs one row, not twelve.
+  std::array<DotRun, 256> rows{};
+};
+
+// Stores the image size in `tables` and fills its dot table and runs. Start-up fills the
+// show's once with 320 and 240; sizes beyond that are clamped to the 320 x 240 buffers the
 // filter is lent, negative ones to 0.
-void halftone_init(int32_t width, int32_t height);
+void halftone_init(HalftoneTables& tables, int32_t width, int32_t height);
 
-// Back to the program-start state (size 0 x 0, empty table), for tests.
-void halftone_reset();
+// The ramp halftone_draw uses for `gain`: brightness k gives min(255, max(0, (k * gain) >> 8)).
+DotRamp halftone_ramp(int32_t gain);
 
-// Draws one dot per cell of `source` (halftone_width x halftone_height words, pitch
-// halftone_width) into `destination` (same pitch); only dot pixels are written. gain is in
+// Draws one dot per cell of `source` (tables.width x tables.height words, pitch
+// tables.width) into `destination` (same pitch); only dot pixels are written. gain is in
 // 1/256 steps (256: ramp is the identity); the show passes 0..260, a negative gain gives
-// the smallest dots. Before halftone_init it draws nothing.
-void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int32_t gain);
-
-const DotTable& dot_table();
-// The ramp built by the last halftone_draw.
-const DotRamp& dot_ramp();
+// the smallest dots. With fresh tables (before halftone_init) it draws nothing.
+void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int32_t gain,
+                   const HalftoneTables& tables);
 
 }  // namespace fx3d

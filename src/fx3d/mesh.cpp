@@ -39,8 +39,8 @@ static_assert(1 + 3 * MESH_MAX_FILE_VERTICES + 1 <= int32_t{MESH_DATA_WORDS} &&
               1 + 3 * (MESH_MAX_FILE_VERTICES + 1) + 1 > int32_t{MESH_DATA_WORDS});
 static_assert(MESH_MAX_FILE_VERTICES <= MESH_MAX_VERTICES);
 
+// The loader's reason and the renderer's scratch: nothing here lives from one call to the next.
 struct MeshState {
-  std::array<uint32_t, MESH_DATA_WORDS> data{};  // the file image; host order after loading
   std::array<char, 96> error{};
   std::array<ProjectedVertex, MESH_MAX_VERTICES> projected{};
   std::array<int32_t, MESH_TARGET_HEIGHT> span_left{};
@@ -49,12 +49,9 @@ struct MeshState {
 
 MeshState state;
 
-const int32_t* loaded_words() { return reinterpret_cast<const int32_t*>(state.data.data()); }
-
 // Checks the converted image against the limits the renderer is built for; on refusal
 // leaves the reason in state.error.
-bool check_loaded_mesh(size_t file_bytes) {
-  const int32_t* w = loaded_words();
+bool check_loaded_mesh(const int32_t* w, size_t file_bytes) {
   const int32_t nv = w[0];
   if (nv < 1 || nv > MESH_MAX_FILE_VERTICES) {
     std::snprintf(state.error.data(), state.error.size(), "mesh vertex count %d is outside 1..%d%s",
@@ -199,17 +196,17 @@ void swap_words32(uint32_t* words, int32_t count) {
   }
 }
 
-bool mesh_load(const uint8_t* file_bytes, size_t size) {
+bool mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh) {
   state.error[0] = '\0';
-  state.data.fill(0);
+  mesh.words.fill(0);
   const size_t used = std::min(size, MESH_DATA_BYTES);
-  if (used > 0) std::memcpy(state.data.data(), file_bytes, used);
+  if (used > 0) std::memcpy(mesh.words.data(), file_bytes, used);
   // The file is big-endian; the swap is the conversion on the little-endian hosts we run on.
   if constexpr (std::endian::native == std::endian::little) {
-    swap_words32(state.data.data(), int32_t{MESH_DATA_WORDS});
+    swap_words32(reinterpret_cast<uint32_t*>(mesh.words.data()), int32_t{MESH_DATA_WORDS});
   }
-  if (!check_loaded_mesh(size)) {
-    state.data.fill(0);  // a refused image must not be drawn by accident
+  if (!check_loaded_mesh(mesh.words.data(), size)) {
+    mesh.words.fill(0);  // a refused image must not be drawn by accident
     return false;
   }
   return true;
@@ -217,7 +214,9 @@ bool mesh_load(const uint8_t* file_bytes, size_t size) {
 
 const char* mesh_error() { return state.error.data(); }
 
-const int32_t* mesh_data() { return loaded_words(); }
+ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target) {
+  return mesh_draw(std::span<const int32_t>(mesh.words), m, target);
+}
 
 ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target) {
   return mesh_draw(std::span<const int32_t>(mesh, MESH_DATA_WORDS), m, target);

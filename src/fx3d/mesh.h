@@ -4,6 +4,7 @@
 // start-up reads the file and hands over its bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,14 +32,19 @@ inline constexpr int32_t MESH_TARGET_HEIGHT = 240;
 // b3 b2 b1 b0). A count of 0 or less does nothing.
 void swap_words32(uint32_t* words, int32_t count);
 
-// Start-up's mesh step on the file's bytes: copies at most 10000 of them into mesh_data (the
+// A loaded mesh image in host order: the file's words as described above.
+struct Mesh {
+  std::array<int32_t, MESH_DATA_WORDS> words{};
+};
+
+// Start-up's mesh step on the file's bytes: copies at most 10000 of them into `mesh` (the
 // rest zero), converts all 2500 words from big-endian, then checks the image. Refused, with
-// mesh_error() telling why and mesh_data left all zero: a vertex count outside 1..832, a
-// file shorter than its counts need (naming how many bytes it has and needs), a face count
-// of 0, below 0 or one whose faces do not fit in 2500 words, a face index outside 0..NV-1, a
+// mesh_error() telling why and `mesh` left all zero: a vertex count outside 1..832, a file
+// shorter than its counts need (naming how many bytes it has and needs), a face count of 0,
+// below 0 or one whose faces do not fit in 2500 words, a face index outside 0..NV-1, a
 // coordinate of 8 model units (524288) or more in magnitude. An image with nothing to draw
 // is refused: the show would cut no object out of its picture.
-bool mesh_load(const uint8_t* file_bytes, size_t size);
+bool mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh);
 
 // The bytes of a mesh file holding these words: each 32-bit word big-endian, as the file
 // format stores it (for the generator, tests and seeds that write meshes).
@@ -46,9 +52,6 @@ std::vector<uint8_t> mesh_file_bytes(const std::vector<int32_t>& words);
 
 // Why the last mesh_load refused its file; "" after a success.
 const char* mesh_error();
-
-// The loaded image in host order, MESH_DATA_WORDS words.
-const int32_t* mesh_data();
 
 // One projected vertex: screen column, screen row, depth z'.
 struct ProjectedVertex {
@@ -78,13 +81,14 @@ struct ScreenBox {
   bool empty() const { return left > right || top > bottom; }
 };
 
-// Draws the front faces of `mesh` (MESH_DATA_WORDS words, as mesh_data()) transformed by m
+// Draws the front faces of `mesh` (MESH_DATA_WORDS words, as Mesh::words) transformed by m
 // into `target` (320 x 240 pixels, pitch 320), writing 0 and nothing else; uncovered pixels
 // keep their value. Whatever the words hold, it reads and writes only inside the two arrays:
 // counts that do not fit draw nothing, faces with an index outside 0..NV-1 or a vertex out
 // of range are skipped. Returns the box, cut to the target, of every vertex it projected
 // within range: every pixel it wrote lies inside it (empty when it projected none).
 ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target);
+ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target);
 
 // The same on a word array of any length (up to MESH_MAX_VERTICES vertices), for meshes
 // built in memory beyond the file's 2500 words.

@@ -13,17 +13,6 @@
 namespace music {
 namespace {
 
-struct AudioState {
-  const char* error = "";
-  const char* driver_name = "";
-  bool opened = false;
-  bool silent = false;  // no device: the silent device of the music clock stands in
-  int frames = 0;
-  std::string device_error;  // SDL's reason when the device would not open
-};
-
-AudioState audio;
-
 class SdlClock final : public common::Clock {
  public:
   uint32_t ticks_ms() override { return SDL_GetTicks(); }
@@ -49,37 +38,38 @@ int audio_open_device(Music& music, int rate, int frames) {
   return SDL_OpenAudio(&desired, &obtained) < 0 ? 0 : 1;
 }
 
-int audio_bind_sdl(Music& music, int rate, int frames) {
-  audio.opened = false;
-  audio.silent = false;
+int audio_bind_sdl(AudioDevice& device, Music& music, int rate, int frames) {
+  device.opened = false;
+  device.silent = false;
   if (audio_open_device(music, rate, frames) == 0) {
-    audio.error = "SDL audio error";
+    device.error = "SDL audio error";
     return 0;
   }
-  audio.opened = true;
+  device.opened = true;
   music.driver = pt_mixer_binding(music.mixer);
-  audio.driver_name = "SDL audio";
+  device.driver_name = "SDL audio";
   return 1;
 }
 
-int music_open(Music& music, int rate, int frames) {
-  if (audio_bind_sdl(music, rate, frames) == 0) {
-    audio.device_error = SDL_GetError();
+int music_open(AudioDevice& device, Music& music, int rate, int frames) {
+  device = AudioDevice{};
+  if (audio_bind_sdl(device, music, rate, frames) == 0) {
+    device.device_error = SDL_GetError();
     // The same mixing, driven by the timer instead of a device, keeps the show moving.
     music.driver = pt_mixer_binding(music.mixer);
     music_init_core(music, rate);
-    audio.silent = true;
-    audio.frames = frames;
+    device.silent = true;
+    device.frames = frames;
     return 0;
   }
   music_init_core(music, rate);
   return 1;
 }
 
-void music_start(Music& music, int ticks_per_second) {
+void music_start(AudioDevice& device, Music& music, int ticks_per_second) {
   music_start_core(music, ticks_per_second);
-  if (audio.opened) SDL_PauseAudio(0);
-  else if (audio.silent) music_start_silent(music, SDL_GetTicks(), audio.frames);
+  if (device.opened) SDL_PauseAudio(0);
+  else if (device.silent) music_start_silent(music, SDL_GetTicks(), device.frames);
 }
 
 void music_mix(void* userdata, uint8_t* stream, int len) {
@@ -87,10 +77,6 @@ void music_mix(void* userdata, uint8_t* stream, int len) {
   std::memset(stream, 0, std::size_t(len));
   music_mix_at(*static_cast<Music*>(userdata), stream, len, int32_t(SDL_GetTicks()));
 }
-
-const char* audio_error() { return audio.error; }
-const char* audio_driver_name() { return audio.driver_name; }
-const char* audio_device_error() { return audio.device_error.c_str(); }
 
 common::Clock& sdl_clock() { return clock_sdl; }
 

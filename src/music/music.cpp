@@ -22,9 +22,7 @@ inline constexpr int32_t LAST_STAMPED_ORDER = 128;
 // A silent device's buffer this late was not missed by a slow frame but by a stopped process.
 inline constexpr int32_t SILENT_STALL_MS = 1000;
 
-uint32_t silent_due_ms(const SilentDevice& d, int64_t k) {
-  return d.start_ms + uint32_t(k * d.frames * 1000 / MUSIC_RATE);
-}
+uint32_t silent_due_ms(const SilentDevice& d, int64_t k) { return d.start_ms + uint32_t(d.schedule.due_ms(uint64_t(k))); }
 
 // Every buffer of the silent device due by `now_ms`, in order, each with the time it was due.
 // After a stall the device starts afresh from now instead of making up for it.
@@ -79,18 +77,24 @@ int music_open_virtual(Music& music, int rate) {
   return 1;
 }
 
-int music_load(Music& music, uint8_t* image, std::size_t size) {
+int music_load(Music& music, const uint8_t* image, std::size_t size, common::Rng& rng) {
   RowClock& c = music.clock;
   pt_set_song_position(music.player, 0, 0);
   // A second load must not leave voices or sample records pointing into the first image.
   if (music.driver) music.driver.init(c.rate);
-  c.loaded = pt_takemod(music.module, music.driver, image, size) == 1;
+  music.image.assign(image, image + size);
+  c.loaded = pt_takemod(music.module, music.driver, music.image.data(), music.image.size()) == 1;
   if (!c.loaded) return 0;
-  pt_reset(music.player);
+  pt_reset(music.player, rng);
   // The new song's first tick comes with the next frame, and its frames count from there.
   c.tick_frames_left = 0;
   c.frames_mixed = 0;
   return 1;
+}
+
+int music_load(Music& music, const uint8_t* image, std::size_t size) {
+  common::Rng rng = common::rng_seeded(1);
+  return music_load(music, image, size, rng);
 }
 
 const char* music_check_module(const uint8_t* image, std::size_t size) {
@@ -142,7 +146,7 @@ void music_mix_at(Music& music, uint8_t* stream, int len, int32_t now_ms) {
 
 void record_row_time(RowClock& clock, int32_t order, int32_t row, int32_t t) {
   if (uint32_t(order) > uint32_t(LAST_STAMPED_ORDER) || row < 0 || row > PT_ROWS - 1) return;
-  const int32_t idx = order * PT_ROWS + row;
+  const int32_t idx = row_index(order, row);
   if (idx < clock.row_time_fill) return;
   for (int32_t k = clock.row_time_fill; k <= idx; ++k) {
     int32_t& entry = clock.row_times[std::size_t(k)];
@@ -156,7 +160,7 @@ void music_start_silent(Music& music, uint32_t now_ms, int frames) {
   d = SilentDevice{};
   d.active = frames > 0;
   d.start_ms = now_ms;
-  d.frames = frames;
+  d.schedule = BufferSchedule{frames, MUSIC_RATE};
   d.buffer.assign(std::size_t(std::max(frames, 0)) * MUSIC_FRAME_BYTES, 0);
 }
 
@@ -174,12 +178,12 @@ int32_t sync_locked(Music& music, int32_t now) {
          now > c.row_times[std::size_t(c.row_time_cursor + 1)]) {
     c.row_time_cursor += 1;
   }
-  c.position = c.row_time_cursor < 0 ? 0 : (c.row_time_cursor % PT_ROWS) + (c.row_time_cursor / PT_ROWS) * 100;
+  c.position = c.row_time_cursor < 0 ? 0 : position_of_row_index(c.row_time_cursor);
   return c.position;
 }
 
 int32_t row_time_locked(const RowClock& clock, int32_t position) {
-  const int32_t idx = (position % 100) + (position / 100) * PT_ROWS;
+  const int32_t idx = row_index_of_position(position);
   if (idx < 0 || idx >= ROW_TIME_COUNT) return ROW_TIME_UNSET;
   return clock.row_times[std::size_t(idx)];
 }

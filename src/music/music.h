@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/rng.h"
 #include "music/driver.h"
 #include "music/loader.h"
 #include "music/mixer.h"
@@ -30,6 +31,24 @@ inline constexpr int MUSIC_FRAME_BYTES = MUSIC_CHANNELS * 2;
 // beyond the device buffer, so a scene changes when its row is heard, not when it is mixed. An
 // output that knows when each run is heard (the page's) adds it back to the time it passes.
 inline constexpr int STAMP_LATENCY_FRAMES = 4096;
+
+// Song positions (order * 100 + row, as the show and its users count them) and row indexes
+// (order * 64 + row, as the row-time table is indexed), one into the other. -1 ("nothing
+// heard yet") stays -1 both ways.
+constexpr int32_t row_index(int32_t order, int32_t row) { return order * PT_ROWS + row; }
+constexpr int32_t row_index_of_position(int32_t position) { return (position / 100) * PT_ROWS + position % 100; }
+constexpr int32_t position_of_row_index(int32_t index) { return (index / PT_ROWS) * 100 + index % PT_ROWS; }
+constexpr int32_t row_of_position(int32_t position) { return position % 100; }
+
+// When a device that takes buffers of `frames` frames at `rate` frames a second asks for
+// buffer k: k * frames * 1000 / rate ms after it asked for buffer 0, truncated as a
+// millisecond timer reports it (256 frames at 44100 Hz: buffer 1 at 5 ms, buffer 2 at 11 ms).
+// The silent device and the virtual host both keep this schedule.
+struct BufferSchedule {
+  int frames = 256;
+  int rate = MUSIC_RATE;
+  uint64_t due_ms(uint64_t k) const { return k * uint64_t(frames) * 1000 / uint64_t(rate); }
+};
 
 // A row start, as tools and tests see it.
 struct RowStart {
@@ -70,7 +89,7 @@ struct SilentDevice {
   bool active = false;
   uint32_t start_ms = 0;  // when buffer 0 was due
   int64_t next = 0;       // the next buffer to ask for
-  int frames = 0;
+  BufferSchedule schedule;
   std::vector<uint8_t> buffer;
 };
 
@@ -84,6 +103,9 @@ struct Music {
   PtMixer mixer;
   RowClock clock;
   SilentDevice silent;
+  // The module image the player plays: music_load's own copy, whose patterns it unpacks in
+  // place and into which the module and the mixer keep pointers.
+  std::vector<uint8_t> image;
 
   Music() = default;
   Music(const Music&) = delete;
@@ -99,11 +121,15 @@ int music_open_virtual(Music& music, int rate);
 void music_init_core(Music& music, int rate);
 
 // Loads the module image of `size` bytes: song position to order 0 row 0, the mixer's voices
-// and samples cleared (so nothing points into an earlier image), pt_takemod, and pt_reset on
-// success. Returns 1, or 0 for a rejected file (music_error says why); after a rejection
-// music_mix_at stays silent and the clock stays at position 0. The image is rewritten in place
-// and must outlive play.
-int music_load(Music& music, uint8_t* image, std::size_t size);
+// and samples cleared (so nothing points into an earlier image), the image copied into the
+// music (the caller's stays as it is and may go), pt_takemod on the copy, and pt_reset with
+// `rng` on success. Returns 1, or 0 for a rejected file (music_error says why); after a
+// rejection music_mix_at stays silent and the clock stays at position 0.
+int music_load(Music& music, const uint8_t* image, std::size_t size, common::Rng& rng);
+
+// The same with a generator of its own at the start of seed 1's sequence: for the tools and
+// tests that play a module alone, where nothing else draws before the replayer's reset.
+int music_load(Music& music, const uint8_t* image, std::size_t size);
 
 // Whether music_load would take this module image: parses a copy of it with no driver bound
 // and touches no Music. Returns nullptr for a playable module, or the loader's reason

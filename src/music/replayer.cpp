@@ -360,7 +360,7 @@ PtPlayer::PtPlayer() {
   waveforms[WAVE_SQUARE] = SQUARE_WAVE;
 }
 
-void pt_reset(PtPlayer& player) {
+void pt_reset(PtPlayer& player, common::Rng& rng) {
   for (PtChannel& ch : player.chan) {
     const int32_t pan = ch.pan, glissando = ch.glissando;
     ch = PtChannel{};
@@ -379,7 +379,7 @@ void pt_reset(PtPlayer& player) {
   player.vibrato_wave = WAVE_SINE;
   player.tremolo_wave = WAVE_SINE;
   for (std::size_t k = 0; k < PT_WAVE_LENGTH; ++k) {
-    player.waveforms[WAVE_RANDOM][k] = int16_t(common::rng_next() % 511 - 256);
+    player.waveforms[WAVE_RANDOM][k] = int16_t(common::rng_next(rng) % 511 - 256);
     player.waveforms[WAVE_RAMP][k] = int16_t(255 - 8 * int(k));
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/rng.h"
 #include "music/driver.h"
 #include "music/loader.h"
 
@@ -54,8 +55,8 @@ struct PtPlayer {
 };
 
 // Puts the playback state to the start of the song: the next pt_tick begins row 0 of order 0.
-// Refills the ramp and random waveforms (the random one from common::rng_next).
-void pt_reset(PtPlayer& player);
+// Refills the ramp and random waveforms (the random one from 64 draws of rng).
+void pt_reset(PtPlayer& player, common::Rng& rng);
 
 // One tick of `module`: counts it, starts a new row when the row's ticks are done, and applies
 // each channel's cell (tick 0: sample, note and one-shot effects; later ticks: continuous

@@ -37,7 +37,8 @@ bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& stat
   // Positions are compared unsigned: −1 (nothing heard yet) never ends the show.
   state.input.quit_requested = uint32_t(position) > uint32_t(LAST_POSITION) ? 1 : 0;
   host.handle_events(state.input);
-  fx2d::draw_overlays(frame, show.overlay_schedule.data(), show.overlay_timers, position, uint32_t(in.frame_ticks_ms));
+  fx2d::draw_overlays(frame, show.overlay_schedule.data(), show.overlay_timers, position, uint32_t(in.frame_ticks_ms),
+                      show.rng);
   fx2d::old_film(frame, state.frame_ticks / 20);
   host.present();
   return state.input.quit_requested == 0;

@@ -21,7 +21,7 @@ struct FrameLoopState {
   int32_t ff_last_step = 0;  // frame_ticks / 10 at the last fast-forward check that skipped
   InputState input;
   int32_t position = -1;      // the song position the last frame showed
-  Scene scene = Scene::none;  // and the scene that drew it
+  Scene scene = SCENE_NONE;  // and the scene that drew it
 };
 
 // The fast-forward rule: while space is held, one skip per 10 ms step of the frame time,

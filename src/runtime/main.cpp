@@ -18,6 +18,7 @@
 #include "runtime/handheld.h"
 #include "runtime/host_sdl.h"
 #include "runtime/show_data.h"
+#include "runtime/show_start.h"
 #include "runtime/timeline.h"
 #include "runtime/window_choice.h"
 
@@ -25,12 +26,29 @@ namespace {
 
 constexpr uint32_t CPU_CLOCK_MHZ = 230;
 constexpr int AUDIO_FRAMES = 256;
-constexpr int TICKS_PER_SECOND = 50;
+constexpr int TICKS_PER_SECOND = runtime::MUSIC_TICKS_PER_SECOND;
 constexpr int32_t LOW_VOLUME = 3;
+constexpr uint32_t PROGRAM_SEED = 1;
 
 runtime::ShowData show_data;
 runtime::Show show;
 runtime::FrameLoopState loop_state;
+
+// The music on the SDL sound device, or on the silent device in its place when it will not
+// open (said once on standard error).
+class SoundDevice final : public runtime::MusicOutput {
+ public:
+  void open(music::Music& music) override {
+    if (music::music_open(device_, music, music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
+      std::fprintf(stderr, "vorlakine: the sound device could not be opened (%s); the show runs silent\n",
+                   device_.device_error.c_str());
+    }
+  }
+  void start(music::Music& music) override { music::music_start(device_, music, TICKS_PER_SECOND); }
+
+ private:
+  music::AudioDevice device_;  // the program's one device's bookkeeping
+};
 
 }  // namespace
 
@@ -46,12 +64,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (wants_scene_list(argc, argv)) {
+    std::fputs(scene_list_text().c_str(), stdout);
+    return 0;
+  }
   if (const std::string unknown = unknown_arguments(argc, argv); !unknown.empty())
     std::fprintf(stderr, "vorlakine: ignoring unknown arguments %s (see --help)\n", unknown.c_str());
 
-  timeline_init(show, show_data, fx2d::paint_rect_table);
-
-  const LoadResult loaded = load_show_data(show_data, show_data_dir());
+  const LoadResult loaded = load_show_data(show_data, show_data_dir(), PROGRAM_SEED);
   if (loaded.status != LoadStatus::ok) {
     // The picture line is what the handheld's users have always seen; the reason follows
     // on standard error for every file alike.
@@ -89,13 +109,8 @@ int main(int argc, char** argv) {
 
   // The program's one music, reached by the device's callback through its user data.
   static music::Music music;
-  if (music::music_open(music, music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
-    std::fprintf(stderr, "vorlakine: the sound device could not be opened (%s); the show runs silent\n",
-                 music::audio_device_error());
-  }
-  music::music_load(music, show_data.module_image.data(), show_data.module_size);
-  prepare_work_buffers(show_data);
-  music::music_start(music, TICKS_PER_SECOND);
+  SoundDevice sound;
+  start_run(show, music, show_data, fx2d::paint_rect_table, sound);
 
   // −1 (no position yet) is the largest unsigned value: wait until the clock reports one.
   music::music_frame_sync(music, host);

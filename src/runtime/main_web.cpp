@@ -73,13 +73,11 @@ void frame() {
   }
 }
 
-// One run of the show: a fresh show, music and frame state over freshly loaded data (the module
-// image is rewritten as it loads), then the frames.
-bool start_run() {
+// One run of the show: freshly loaded data, a fresh show, music and frame state, then the
+// frames.
+bool begin_run() {
   using namespace runtime;
-  common::rng_seed(1);  // where a program's generator starts
-  timeline_init(show, show_data, fx2d::paint_rect_table);
-  const LoadResult loaded = load_show_data(show_data, "data");
+  const LoadResult loaded = load_show_data(show_data, "data", 1);  // 1: where a program's generator starts
   if (loaded.status != LoadStatus::ok) {
     vk_web_failed(load_failure_line(loaded).c_str());
     return false;
@@ -90,10 +88,10 @@ bool start_run() {
   show_music.emplace();
   // No mixer to read in a page: the volumes stay at what a desktop without one reads, 0.
   music::music_open_web(*show_music, music::MUSIC_RATE);
-  music::music_load(*show_music, show_data.module_image.data(), show_data.module_size);
+  timeline_init(show, show_data, fx2d::paint_rect_table);
+  music::music_load(*show_music, show_data.module_image.data(), show_data.module_size, show.rng);
   row_frames.fill(-1);
   music::music_set_row_observer(*show_music, note_row, nullptr);
-  prepare_work_buffers(show_data);
   music::music_start_web(*show_music, TICKS_PER_SECOND, host.ticks_ms());
   running = true;
   // 0 frames per second: the page's animation frames; the caller returns at once and the
@@ -108,7 +106,7 @@ bool start_run() {
 // place: the show from its start, as a second start of the program would play it.
 extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_restart() {
   if (running) return 0;
-  return start_run() ? 1 : 0;
+  return begin_run() ? 1 : 0;
 }
 
 // The mixer frame at which a row began and the time (the show's clock) it was heard, -1 and
@@ -123,4 +121,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_heard(int position) {
   return music::row_start_time(*show_music, host, position);
 }
 
-int main() { return start_run() ? 0 : 1; }
+int main() { return begin_run() ? 0 : 1; }

@@ -1,5 +1,6 @@
-// Everything start-up reads from data/ and the work buffers the scenes share. One instance
-// lives for the whole run (static storage in the program); nothing here is freed.
+// Everything start-up loads: the pictures, the module file, the mesh and the tables built from
+// sin and sqrt. Built once by load_show_data and read-only from then on: every run of the show
+// reads it through a const reference, and whatever a run changes lives in its Show.
 #pragma once
 
 #include <array>
@@ -11,6 +12,10 @@
 #include "common/frame.h"
 #include "common/picture.h"
 #include "common/release.h"
+#include "common/rng.h"
+#include "fx3d/flight_tables.h"
+#include "fx3d/halftone.h"
+#include "fx3d/mesh.h"
 
 namespace runtime {
 
@@ -28,14 +33,17 @@ enum PictureIndex : int {
 
 struct ShowData {
   std::array<common::Picture, PICTURE_COUNT> pictures;
-  // The module file exactly as read; the music keeps pointers into it and rewrites its
-  // patterns in place. Bytes beyond the file stay zero.
+  // The module file exactly as read (the music plays a copy of its own). Bytes beyond the
+  // file stay zero.
   std::array<uint8_t, MODULE_IMAGE_BYTES> module_image{};
   std::size_t module_size = 0;
-  // Work frames lent to the scenes: 16-bit frames in their first half or 32-bit pixels.
-  common::WorkBuffer fx_canvas{};
-  common::WorkBuffer branch_canvas{};
-  common::WorkBuffer paint_canvas{};
+  fx3d::Mesh mesh;
+  fx3d::HalftoneTables halftone;  // for the 320 x 240 frame
+  fx3d::FlightTables flight;
+  // The generator as loading left it: seeded, then one draw per pixel of the grained pictures.
+  // Each run's generator starts from here, so a run draws the same numbers as a program that
+  // seeded, loaded and played once.
+  common::Rng rng_after_loading;
 };
 
 enum class LoadStatus { ok, picture_failed, mesh_missing, mesh_refused, module_missing, module_refused };
@@ -64,17 +72,13 @@ std::string show_data_dir(const std::string& working = "data",
                           const std::string& installed = common::INSTALLED_DATA_DIR);
 
 // Start-up's loading steps, in their order: the sixteen pictures (loaded, checked against
-// what the show reads of them, converted), the mesh, the halftone and flight tables, the
-// module. Stops at the first failure. `data_dir` is the folder holding the files ("data").
-LoadResult load_show_data(ShowData& data, const std::string& data_dir);
+// what the show reads of them, converted with a generator seeded with `seed`; the programs
+// pass 1), the mesh, the halftone and flight tables, the module. Stops at the first failure.
+// `data_dir` is the folder holding the files ("data").
+LoadResult load_show_data(ShowData& data, const std::string& data_dir, uint32_t seed);
 
 // Every file load_show_data reads from `data_dir`, named as it opens them: for tools that
 // must never write over one.
 std::vector<std::string> show_data_paths(const std::string& data_dir);
-
-// The work buffers as the show starts them, once the assets are in and before the first
-// frame: the white noise in the two work frames the spark and branch scenes start from, and
-// a black painting canvas.
-void prepare_work_buffers(ShowData& data);
 
 }  // namespace runtime

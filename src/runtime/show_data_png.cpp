@@ -78,7 +78,8 @@ std::string show_data_dir(const std::string& working, const std::string& install
 
 std::string load_failure_line(const LoadResult& result) { return result.path + ": " + result.reason; }
 
-LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
+LoadResult load_show_data(ShowData& data, const std::string& data_dir, uint32_t seed) {
+  common::Rng rng = common::rng_seeded(seed);
   for (int i = 0; i < PICTURE_COUNT; ++i) {
     const fx2d::PictureFile& file = fx2d::picture_files[std::size_t(i)];
     common::Picture& picture = data.pictures[std::size_t(i)];
@@ -89,8 +90,9 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
     if (const char* shape_error = fx2d::picture_shape_error(i, picture)) {
       return failure(LoadStatus::picture_failed, data_dir, file.name, shape_error + picture_shape_detail(picture));
     }
-    fx2d::convert_picture(picture, file.mode);
+    fx2d::convert_picture(picture, file.mode, rng);
   }
+  data.rng_after_loading = rng;
 
   static uint8_t mesh_file[MESH_FILE_BYTES];
   std::size_t mesh_size = 0;
@@ -101,12 +103,12 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir) {
       !reason.empty()) {
     return failure(LoadStatus::mesh_missing, data_dir, MESH_FILE, show_file_reason(mesh_path, reason));
   }
-  if (!fx3d::mesh_load(mesh_file, mesh_size)) {
+  if (!fx3d::mesh_load(mesh_file, mesh_size, data.mesh)) {
     return failure(LoadStatus::mesh_refused, data_dir, MESH_FILE, fx3d::mesh_error());
   }
 
-  fx3d::halftone_init(common::FRAME_WIDTH, common::FRAME_HEIGHT);
-  fx3d::flight_tables_init();
+  fx3d::halftone_init(data.halftone, common::FRAME_WIDTH, common::FRAME_HEIGHT);
+  fx3d::flight_tables_init(data.flight);
 
   const std::string module_path = data_dir + "/" + MODULE_FILE;
   // A module longer than the image is refused, not cut: its end would be missing.
@@ -129,15 +131,6 @@ std::vector<std::string> show_data_paths(const std::string& data_dir) {
   paths.push_back(data_dir + "/" + MESH_FILE);
   paths.push_back(data_dir + "/" + MODULE_FILE);
   return paths;
-}
-
-void prepare_work_buffers(ShowData& data) {
-  const common::Picture& noise = data.pictures[PIC_WHITENOISE];
-  // The converted noise keeps its 307,200-byte buffer; its second half is left-over bytes
-  // that the work frames carry along but never show.
-  std::memcpy(data.fx_canvas, noise.pixels, sizeof data.fx_canvas);
-  std::memcpy(data.branch_canvas, noise.pixels, sizeof data.branch_canvas);
-  std::memset(data.paint_canvas, 0, sizeof data.paint_canvas);
 }
 
 }  // namespace runtime

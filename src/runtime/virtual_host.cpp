@@ -10,7 +10,7 @@ void VirtualHost::advance_to(uint32_t now_ms) {
   if (now_ms < now_ms_) return;
   for (;;) {
     // Call time of the next buffer, in whole milliseconds as the timer would report it.
-    const uint64_t call_ms = audio_chunks_ * AUDIO_CHUNK_FRAMES * 1000 / music::MUSIC_RATE;
+    const uint64_t call_ms = schedule_.due_ms(audio_chunks_);
     if (call_ms > now_ms) break;
     now_ms_ = uint32_t(call_ms);
     std::memset(audio_.data(), 0, sizeof audio_);

@@ -29,9 +29,9 @@ class VirtualHost : public Host {
   void handle_events(InputState&) override {}
 
   // Moves the clock to `now_ms` (never back) and first mixes every device buffer the audio
-  // device would have asked for by then. Buffer k (frames 256k ..) is asked for at 256k / 44.1
-  // ms, the moment its first frame is due: with no output latency behind the buffer, what is
-  // mixed is what is heard. The music clock stamps each row 4096 frames before the run that
+  // device would have asked for by then. Buffer k (frames 256k ..) is asked for when the
+  // device's BufferSchedule says, the moment its first frame is due: with no output latency
+  // behind the buffer, what is mixed is what is heard. The music clock stamps each row 4096 frames before the run that
   // starts it is mixed, so a row's stamp has passed as soon as it is written, and the first
   // frame after its buffer shows it: within a buffer (5.8 ms) of its first sound.
   void advance_to(uint32_t now_ms);
@@ -47,6 +47,7 @@ class VirtualHost : public Host {
   music::Music& music_;
   uint32_t now_ms_ = 0;
   uint64_t audio_chunks_ = 0;
+  music::BufferSchedule schedule_{AUDIO_CHUNK_FRAMES, music::MUSIC_RATE};
   alignas(8) std::array<uint16_t, common::FRAME_PIXELS> frame_{};
   alignas(8) std::array<int16_t, AUDIO_CHUNK_FRAMES * 2> audio_{};
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/release.h"
+#include "runtime/scenes/scenes.h"
 
 namespace runtime {
 
@@ -25,11 +26,23 @@ std::string unknown_arguments(int argc, const char* const* argv) {
   std::string unknown;
   for (int i = 1; i < argc; ++i) {
     if (!argv[i] || std::strcmp(argv[i], "-w") == 0 || std::strcmp(argv[i], "-h") == 0 ||
-        std::strcmp(argv[i], "--help") == 0)
+        std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--list-scenes") == 0)
       continue;
     unknown += (unknown.empty() ? "'" : " '") + std::string(argv[i]) + "'";
   }
   return unknown;
+}
+
+bool wants_scene_list(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && std::strcmp(argv[i], "--list-scenes") == 0) return true;
+  return false;
+}
+
+std::string scene_list_text() {
+  std::string text;
+  for (const SceneEntry& e : scene_table) text += std::string(e.name) + " " + std::to_string(e.first_position) + "\n";
+  return text;
 }
 
 std::string help_text(const char* program_name) {
@@ -41,6 +54,7 @@ std::string help_text(const char* program_name) {
          "  -w          in a window instead of the full screen (also when the program's\n"
          "              name ends in 'w')\n"
          "  -h, --help  this text\n"
+         "  --list-scenes  the show's scenes in song order, one line each: NAME FIRST_POSITION\n"
          "\n"
          "Keys: Escape (or Ctrl+C, SIGTERM) ends the show; Space held fast-forwards.\n"
          "\n"

@@ -15,10 +15,16 @@ bool wants_window(int argc, const char* const* argv);
 bool wants_help(int argc, const char* const* argv);
 
 // The arguments after the program name that the programs do not take (anything but "-w",
-// "-h" and "--help"), each in single quotes, separated by spaces; "" when there are none.
+// "-h", "--help" and "--list-scenes"), each in single quotes, separated by spaces; "" when there are none.
 // The programs name them on standard error and play on: the handheld's launcher may pass
 // its own.
 std::string unknown_arguments(int argc, const char* const* argv);
+
+// Whether any argument after the program name is exactly "--list-scenes".
+bool wants_scene_list(int argc, const char* const* argv);
+
+// The scene table, for --list-scenes: one line per scene in song order, "NAME FIRST_POSITION".
+std::string scene_list_text();
 
 // What the programs take and do, for --help.
 std::string help_text(const char* program_name);

@@ -65,13 +65,14 @@ constexpr SeedCase seed_cases[] = {
 };
 
 TEST(GrowBranches, FirstCallDrawsOnePlusAt214_179UnlessMasked) {
+  common::Rng rng = common::rng_seeded(1);
   for (const auto& c : seed_cases) {
     SCOPED_TRACE(c.name);
     fx2d::BranchGrowth growth;
     auto picture = make_picture(0x0000);
     pixel(picture, 214, 179) = c.picture;
     std::vector<uint16_t> frame(FRAME_PIXELS, c.background);
-    fx2d::grow_branches(growth, common::as_frame(frame.data()), picture);
+    fx2d::grow_branches(growth, common::as_frame(frame.data()), picture, rng);
 
     const int32_t centre = at(214, 179);
     const uint16_t mixed = common::rgb565_mix50(c.picture, c.background);
@@ -87,14 +88,15 @@ TEST(GrowBranches, FirstCallDrawsOnePlusAt214_179UnlessMasked) {
 }
 
 TEST(GrowBranches, SeedMixesItsNeighboursWithThePictureColour) {
+  common::Rng rng = common::rng_seeded(1);
   fx2d::BranchGrowth growth;
   auto picture = make_picture(DARK_PICTURE);
   std::vector<uint16_t> frame(FRAME_PIXELS, BACKGROUND);
-  fx2d::grow_branches(growth, common::as_frame(frame.data()), picture);
+  fx2d::grow_branches(growth, common::as_frame(frame.data()), picture, rng);
   // (0x1234 >> 1) & 0x7BEF = 0x090A, plus (0x0410 >> 1) & 0x7BEF = 0x0208.
   EXPECT_EQ(0x0B12, frame[at(213, 179)]);
   // The second call moves the seed on up-left, to (213, 178).
-  fx2d::grow_branches(growth, common::as_frame(frame.data()), picture);
+  fx2d::grow_branches(growth, common::as_frame(frame.data()), picture, rng);
   EXPECT_EQ(DARK_PICTURE, frame[at(213, 178)]);
   EXPECT_EQ(DARK_PICTURE, frame[at(214, 179)]);
 }
@@ -111,6 +113,7 @@ struct ForkCase {
 // fork dies on its first move and leaves its record behind to read. The fork moves in the
 // same pass because it takes record 1, above the parent's.
 TEST(GrowBranches, ForksAtAThirdTwoThirdsAndTheEndOfItsLife) {
+  common::Rng rng = common::rng_seeded(1);
   const ForkCase cases[] = {
       {13, 1, 1, {4, 8, 13}, {{1, -1}, {-1, 1}, {1, -1}}},
       {22, 1, 1, {7, 14, 22}, {{1, -1}, {-1, 1}, {1, -1}}},
@@ -128,7 +131,7 @@ TEST(GrowBranches, ForksAtAThirdTwoThirdsAndTheEndOfItsLife) {
     std::vector<std::pair<int32_t, int32_t>> directions;
     for (int32_t call = 1; call <= c.life + 3; ++call) {
       g.branches[1] = Branch{};
-      fx2d::grow_branches(g, common::as_frame(frame.data()), picture);
+      fx2d::grow_branches(g, common::as_frame(frame.data()), picture, rng);
       const Branch& parent = g.branches[0];
       const Branch& fork = g.branches[1];
       ASSERT_EQ(call <= c.life ? call : c.life, parent.age);
@@ -163,11 +166,11 @@ TEST(GrowBranches, AForkWithEveryRecordBusySpawnsNothing) {
     g.branches[0] = Branch{1, 1, 150, 150, c.age, c.life, 1};
     for (int32_t j = 1; j < fx2d::BRANCH_COUNT; ++j) g.branches[j] = Branch{1, -1, 20 + j, 200, 0, 99, 1};
 
-    common::rng_seed(4);
-    fx2d::grow_branches(g, common::as_frame(frame.data()), picture);
-    const int32_t next = common::rng_next();
-    common::rng_seed(4);
-    EXPECT_EQ(common::rng_next(), next);  // no life was drawn
+    common::Rng rng = common::rng_seeded(4);
+    fx2d::grow_branches(g, common::as_frame(frame.data()), picture, rng);
+    const int32_t next = common::rng_next(rng);
+    rng = common::rng_seeded(4);
+    EXPECT_EQ(common::rng_next(rng), next);  // no life was drawn
 
     EXPECT_EQ(c.active_after, g.branches[0].active);
     EXPECT_EQ(c.age + 1, g.branches[0].age);
@@ -179,6 +182,7 @@ TEST(GrowBranches, AForkWithEveryRecordBusySpawnsNothing) {
 }
 
 TEST(GrowBranches, TwelveDrawnStepsPerCallAndMaskStopsDoNotCount) {
+  common::Rng rng = common::rng_seeded(1);
   struct Case {
     const char* name;
     bool first_masked;
@@ -192,7 +196,7 @@ TEST(GrowBranches, TwelveDrawnStepsPerCallAndMaskStopsDoNotCount) {
     BranchGrowth g = empty_growth();
     for (int32_t j = 0; j < 14; ++j) g.branches[j] = Branch{1, 1, 10 + 20 * (j % 14), 20 + 10 * j, 0, 99, 1};
     if (c.first_masked) pixel(picture, 11, 21) = 0xFFFF;
-    fx2d::grow_branches(g, common::as_frame(frame.data()), picture);
+    fx2d::grow_branches(g, common::as_frame(frame.data()), picture, rng);
     EXPECT_EQ(c.first_masked ? 0 : 1, g.branches[0].active);
     for (int32_t j = 1; j < 14; ++j) {
       SCOPED_TRACE(j);
@@ -202,6 +206,7 @@ TEST(GrowBranches, TwelveDrawnStepsPerCallAndMaskStopsDoNotCount) {
 }
 
 TEST(GrowBranches, AForkBelowTheParentWaitsForTheNextCall) {
+  common::Rng rng = common::rng_seeded(1);
   struct Case {
     const char* name;
     int32_t parent;    // record of the forking branch; records below it are free
@@ -215,7 +220,7 @@ TEST(GrowBranches, AForkBelowTheParentWaitsForTheNextCall) {
     auto picture = make_picture(DARK_PICTURE);
     BranchGrowth g = empty_growth();
     g.branches[c.parent] = Branch{1, 1, 100, 100, 3, 13, 1};  // forks on this move, at (101, 101)
-    fx2d::grow_branches(g, common::as_frame(frame.data()), picture);
+    fx2d::grow_branches(g, common::as_frame(frame.data()), picture, rng);
     const Branch& f = g.branches[c.fork];
     EXPECT_EQ(1, f.active);
     EXPECT_EQ(c.moves_now ? 1 : 0, f.age);
@@ -242,6 +247,7 @@ const EdgeCase edge_cases[] = {
 };
 
 TEST(GrowBranches, StopsBeforeItsPlusWouldLeaveTheFrame) {
+  common::Rng rng = common::rng_seeded(1);
   for (const auto& c : edge_cases) {
     SCOPED_TRACE(c.name);
     GuardedFrame store(BACKGROUND);
@@ -249,7 +255,7 @@ TEST(GrowBranches, StopsBeforeItsPlusWouldLeaveTheFrame) {
     auto picture = make_picture(DARK_PICTURE);
     BranchGrowth g = empty_growth();
     g.branches[0] = c.branch;
-    fx2d::grow_branches(g, frame, picture);
+    fx2d::grow_branches(g, frame, picture, rng);
     const auto changed = std::count_if(frame.begin(), frame.end(), [](uint16_t v) { return v != BACKGROUND; });
     EXPECT_EQ(c.grows ? 5 : 0, changed);
     EXPECT_EQ(c.grows ? 1 : 0, g.branches[0].active);
@@ -260,21 +266,22 @@ TEST(GrowBranches, StopsBeforeItsPlusWouldLeaveTheFrame) {
 // The show's own growth over open ground runs into the frame's edges and must stop there.
 TEST(GrowBranches, LongGrowthOverOpenGroundStaysInsideTheFrame) {
   fx2d::BranchGrowth growth;
-  common::rng_seed(2);
+  common::Rng rng = common::rng_seeded(2);
   GuardedFrame store(BACKGROUND);
   auto frame = store.frame();
   auto picture = make_picture(DARK_PICTURE);
-  for (int k = 0; k < 3000; ++k) fx2d::grow_branches(growth, frame, picture);
+  for (int k = 0; k < 3000; ++k) fx2d::grow_branches(growth, frame, picture, rng);
   EXPECT_TRUE(store.guards_intact());
   EXPECT_EQ(DARK_PICTURE, frame[at(214, 179)]);
 }
 
 TEST(GrowBranches, ASmallPictureIsNotRead) {
+  common::Rng rng = common::rng_seeded(1);
   fx2d::BranchGrowth growth;
   common::Picture small = make_picture(DARK_PICTURE);
   small.pixel_bytes = 100;
   std::vector<uint16_t> frame(FRAME_PIXELS, BACKGROUND);
-  fx2d::grow_branches(growth, common::as_frame(frame.data()), small);
+  fx2d::grow_branches(growth, common::as_frame(frame.data()), small, rng);
   EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint16_t v) { return v == BACKGROUND; }));
 }
 

@@ -56,16 +56,15 @@ int drawn_rows(const std::vector<uint16_t>& frame, const common::Picture& pictur
 
 // The value the generator gives after `draws` draws from seed `seed`.
 int32_t rng_after(uint32_t seed, int draws) {
-  common::rng_seed(seed);
-  for (int i = 0; i < draws; ++i) common::rng_next();
-  return common::rng_next();
+  common::Rng rng = common::rng_seeded(seed);
+  for (int i = 0; i < draws; ++i) common::rng_next(rng);
+  return common::rng_next(rng);
 }
 
 class Overlays : public testing::Test {
  protected:
-  void SetUp() override { common::rng_seed(SEED); }
   void draw(int32_t position) {
-    fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), timers, position, clock.ticks_ms());
+    fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), timers, position, clock.ticks_ms(), rng);
   }
   void clear() { frame.assign(FRAME_PIXELS, 0); }
 
@@ -75,6 +74,7 @@ class Overlays : public testing::Test {
   std::vector<OverlayEntry> schedule;
   fx2d::OverlayTimers timers;  // a fresh run's: the first dt counts from 0
   common::VirtualClock clock;
+  common::Rng rng = common::rng_seeded(SEED);
 };
 
 TEST_F(Overlays, BelowEveryStartNothingHappens) {
@@ -84,7 +84,7 @@ TEST_F(Overlays, BelowEveryStartNothingHappens) {
   EXPECT_EQ(0, drawn_rows(frame, picture));
   EXPECT_EQ(0, schedule[0].shown_ms);
   EXPECT_EQ(0, schedule[1].shown_ms);
-  const int32_t next = common::rng_next();
+  const int32_t next = common::rng_next(rng);
   EXPECT_EQ(rng_after(SEED, 0), next);  // no row was even considered
 }
 
@@ -124,7 +124,7 @@ TEST_F(Overlays, FullyShownDrawsEveryRowWithOneDrawPerRow) {
   schedule = {entry(&picture, 100, 200, 148, 1500, 0, 10, 319, 29), TERMINATOR};
   clock.set(200);
   draw(120);
-  const int32_t next = common::rng_next();
+  const int32_t next = common::rng_next(rng);
   EXPECT_EQ(rng_after(SEED, 20), next);
   for (int y = 0; y < 240; ++y) {
     SCOPED_TRACE(y);
@@ -227,7 +227,7 @@ TEST_F(Overlays, EachDeltaCountsFromThePreviousCallsFrameTime) {
   // A second run's timers start from 0 again, whatever the first left behind.
   fx2d::OverlayTimers fresh;
   schedule[0].shown_ms = 0;
-  fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), fresh, 120, 40);
+  fx2d::draw_overlays(common::as_frame(frame.data()), schedule.data(), fresh, 120, 40, rng);
   EXPECT_EQ(40, schedule[0].shown_ms);
 }
 

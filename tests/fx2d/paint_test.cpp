@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "fx3d/flight_tables.h"
@@ -23,7 +24,8 @@ static_assert(grey565(50) == 0x3186 && grey565(128) == 0x8410);
 
 class Paint : public ::testing::Test {
  protected:
-  void SetUp() override { fx3d::flight_tables_init(); }
+  void SetUp() override { fx3d::flight_tables_init(*tables); }
+  std::unique_ptr<fx3d::FlightTables> tables = std::make_unique<fx3d::FlightTables>();
   std::vector<uint8_t> canvas = std::vector<uint8_t>(FRAME_PIXELS, 0);
   std::vector<uint16_t> dest = std::vector<uint16_t>(FRAME_PIXELS, 0xDEAD);
   common::FrameBuffer frame() { return common::as_frame(dest.data()); }
@@ -108,16 +110,16 @@ constexpr ProjectCase project_cases[] = {
 TEST_F(Paint, ProjectScalesAboutTheCentreWithAnArithmeticShift) {
   for (const auto& c : project_cases) {
     SCOPED_TRACE(::testing::Message() << c.v << " at " << c.s);
-    EXPECT_EQ(c.x, fx2d::project_x(c.v, c.s));
-    EXPECT_EQ(c.y, fx2d::project_y(c.v, c.s));
+    EXPECT_EQ(c.x, fx2d::project_x(c.v, c.s, *tables));
+    EXPECT_EQ(c.y, fx2d::project_y(c.v, c.s, *tables));
   }
 }
 
 TEST_F(Paint, TheCentreStaysAtEveryVisibleStep) {
   for (int32_t s = 0; s < fx3d::FLIGHT_VISIBLE_STEPS; ++s) {
     SCOPED_TRACE(s);
-    EXPECT_EQ(160, fx2d::project_x(160, s));
-    EXPECT_EQ(120, fx2d::project_y(120, s));
+    EXPECT_EQ(160, fx2d::project_x(160, s, *tables));
+    EXPECT_EQ(120, fx2d::project_y(120, s, *tables));
   }
 }
 
@@ -144,7 +146,7 @@ TEST_F(Paint, PaletteMapPicksThePaletteOfEachRowFromTheWave) {
   for (const auto& c : map_cases) {
     SCOPED_TRACE(::testing::Message() << "phase " << c.phase << " row " << c.row << " grey " << int(c.grey));
     std::fill(canvas.begin(), canvas.end(), c.grey);
-    fx2d::palette_map_frame(frame(), canvas.data(), c.phase);
+    fx2d::palette_map_frame(frame(), canvas.data(), c.phase, *tables);
     EXPECT_EQ(c.colour, dest[at(0, c.row)]);
     EXPECT_EQ(c.colour, dest[at(319, c.row)]);
   }
@@ -152,7 +154,7 @@ TEST_F(Paint, PaletteMapPicksThePaletteOfEachRowFromTheWave) {
 
 TEST_F(Paint, PhaseZeroIsPlainGreyOnEveryRow) {
   for (int32_t i = 0; i < FRAME_PIXELS; ++i) canvas[i] = uint8_t(i * 7);
-  fx2d::palette_map_frame(frame(), canvas.data(), 0);
+  fx2d::palette_map_frame(frame(), canvas.data(), 0, *tables);
   for (int32_t i = 0; i < FRAME_PIXELS; ++i) ASSERT_EQ(grey565(uint8_t(i * 7)), dest[i]) << i;
 }
 
@@ -164,7 +166,7 @@ PaintRect rect(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t grey) {
 TEST_F(Paint, BeforeLandingOnlyTheFlightShowsAndTheCanvasStaysBlack) {
   const std::vector<PaintRect> rects = {rect(100, 100, 3, 3, 200)};
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 3199, 0, rects, progress);  // step 1
+  fx2d::paint_rects(frame(), canvas.data(), 3199, 0, rects, progress, *tables);  // step 1
   EXPECT_TRUE(std::all_of(canvas.begin(), canvas.end(), [](uint8_t v) { return v == 0; }));
   EXPECT_EQ(0, progress.landed);
   // At step 1 the corners 100 and 103 project to 99 and 102 on both axes.
@@ -182,7 +184,7 @@ TEST_F(Paint, ARecordLandsExactlyOnce) {
   // 3199 after landing: time going back neither lands it again nor flies it again.
   for (int32_t elapsed : {3200, 3208, 4000, 20000, 3199}) {
     SCOPED_TRACE(elapsed);
-    fx2d::paint_rects(frame(), canvas.data(), elapsed, 0, rects, progress);
+    fx2d::paint_rects(frame(), canvas.data(), elapsed, 0, rects, progress, *tables);
     EXPECT_EQ(1, progress.landed);
     for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
       for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
@@ -198,7 +200,7 @@ TEST_F(Paint, LandedRecordsBlendInTableOrder) {
   // Both land at 3200 ms; the second is blended over the first: 0 -> 50 -> 12 + 37.
   const std::vector<PaintRect> rects = {rect(10, 10, 0, 0, 200), rect(10, 10, 0, 0, 48)};
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 3200, 0, rects, progress);
+  fx2d::paint_rects(frame(), canvas.data(), 3200, 0, rects, progress, *tables);
   EXPECT_EQ(49, canvas[at(10, 10)]);
   EXPECT_EQ(grey565(49), dest[at(10, 10)]);
 }
@@ -208,7 +210,7 @@ TEST_F(Paint, FarAndUnlaunchedRecordsDrawNothing) {
   std::vector<PaintRect> rects(3297, rect(NO_RECT, 0, 0, 0, 0));
   for (size_t i : {224u, 3294u, 3296u}) rects[i] = rect(0, 0, 319, 239, 255);
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 0, 0, rects, progress);
+  fx2d::paint_rects(frame(), canvas.data(), 0, 0, rects, progress, *tables);
   EXPECT_TRUE(std::all_of(dest.begin(), dest.end(), [](uint16_t v) { return v == 0; }));
   EXPECT_EQ(0, progress.landed);
 }
@@ -216,7 +218,7 @@ TEST_F(Paint, FarAndUnlaunchedRecordsDrawNothing) {
 TEST_F(Paint, TheTintPhaseReachesTheFrame) {
   std::vector<PaintRect> none;
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 0, 300, none, progress);
+  fx2d::paint_rects(frame(), canvas.data(), 0, 300, none, progress, *tables);
   EXPECT_EQ(0x4041, dest[at(0, 0)]);
   EXPECT_EQ(0x5841, dest[at(5, 50)]);
   EXPECT_EQ(0x0000, dest[at(5, 239)]);  // wave[539] = 0

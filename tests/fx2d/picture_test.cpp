@@ -116,10 +116,11 @@ const ConversionCase conversion_cases[] = {
 };
 
 TEST(ConvertPicture, Rgb565FiguresAndOpacityFlag) {
+  common::Rng rng = common::rng_seeded(1);
   std::vector<std::array<uint8_t, 4>> pixels;
   for (const auto& c : conversion_cases) pixels.push_back(c.rgba);
   Picture picture = load_ok(rgba_png(pixels));
-  fx2d::convert_picture(picture, fx2d::PICTURE_RGB565);
+  fx2d::convert_picture(picture, fx2d::PICTURE_RGB565, rng);
   for (std::size_t i = 0; i < std::size(conversion_cases); ++i) {
     SCOPED_TRACE(conversion_cases[i].name);
     EXPECT_EQ(conversion_cases[i].rgb565, pixel565(picture, i));
@@ -127,8 +128,9 @@ TEST(ConvertPicture, Rgb565FiguresAndOpacityFlag) {
 }
 
 TEST(ConvertPicture, KeepArgb32StoresAarrggbbWords) {
+  common::Rng rng = common::rng_seeded(1);
   Picture picture = load_ok(rgba_png({{0x11, 0x22, 0x33, 0x44}, {0xFF, 0x00, 0x80, 0x01}}));
-  fx2d::convert_picture(picture, fx2d::PICTURE_KEEP_ARGB32);
+  fx2d::convert_picture(picture, fx2d::PICTURE_KEEP_ARGB32, rng);
   EXPECT_EQ(0x44112233u, word32(picture, 0));
   EXPECT_EQ(0x01FF0080u, word32(picture, 1));
   EXPECT_EQ(0x44112233u, picture.argb32()[0]);
@@ -137,8 +139,9 @@ TEST(ConvertPicture, KeepArgb32StoresAarrggbbWords) {
 // The RGB565 values fill the front half; the back half keeps the 32-bit words of the pixels
 // it held, which start-up copies into the work frames along with the rest.
 TEST(ConvertPicture, Rgb565LeavesWordsInTheBackHalf) {
+  common::Rng rng = common::rng_seeded(1);
   Picture picture = load_ok(rgba_png({{255, 255, 255, 255}, {0, 0, 0, 0}, {0x11, 0x22, 0x33, 0x44}, {1, 2, 3, 4}}, 2));
-  fx2d::convert_picture(picture, fx2d::PICTURE_RGB565);
+  fx2d::convert_picture(picture, fx2d::PICTURE_RGB565, rng);
   EXPECT_EQ(0xFFFF, pixel565(picture, 0));
   EXPECT_EQ(0x0000, pixel565(picture, 1));
   EXPECT_EQ(0x1106, pixel565(picture, 2));
@@ -150,15 +153,16 @@ TEST(ConvertPicture, Rgb565LeavesWordsInTheBackHalf) {
 
 // A field already at full brightness blocks the step for the whole pixel, whatever the draw.
 TEST(ConvertPicture, NoiseNeverBrightensAFullField) {
+  common::Rng rng = common::rng_seeded(1);
   const std::array<uint8_t, 4> full_fields[] = {{248, 100, 100, 255}, {100, 252, 100, 255}, {100, 100, 255, 0}};
   for (const auto& colour : full_fields) {
     SCOPED_TRACE(testing::Message() << int(colour[0]) << " " << int(colour[1]) << " " << int(colour[2]));
     const std::vector<std::array<uint8_t, 4>> pixels(64, colour);
     Picture plain = load_ok(rgba_png(pixels, 8));
     Picture noisy = load_ok(rgba_png(pixels, 8));
-    fx2d::convert_picture(plain, fx2d::PICTURE_RGB565);
-    common::rng_seed(3);
-    fx2d::convert_picture(noisy, fx2d::PICTURE_RGB565_NOISE);
+    fx2d::convert_picture(plain, fx2d::PICTURE_RGB565, rng);
+    rng = common::rng_seeded(3);
+    fx2d::convert_picture(noisy, fx2d::PICTURE_RGB565_NOISE, rng);
     for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixel565(plain, i), pixel565(noisy, i)) << i;
   }
 }
@@ -172,11 +176,11 @@ TEST(ConvertPicture, NoiseBrightensWhereTheDrawAllowsIt) {
   for (uint8_t mode : {fx2d::PICTURE_RGB565_NOISE, uint8_t{7}}) {
     SCOPED_TRACE(int(mode));
     Picture picture = load_ok(rgba_png(pixels, 16));
-    common::rng_seed(11);
+    common::Rng rng = common::rng_seeded(11);
     std::vector<int32_t> draws(pixels.size() + 1);
-    for (auto& d : draws) d = common::rng_next();
-    common::rng_seed(11);
-    fx2d::convert_picture(picture, mode);
+    for (auto& d : draws) d = common::rng_next(rng);
+    rng = common::rng_seeded(11);
+    fx2d::convert_picture(picture, mode, rng);
     int brightened = 0;
     for (std::size_t i = 1; i < pixels.size(); i += 2) {
       const bool step = (draws[i] & 3) == 0;
@@ -185,11 +189,12 @@ TEST(ConvertPicture, NoiseBrightensWhereTheDrawAllowsIt) {
       ASSERT_EQ(0xF820, pixel565(picture, i - 1)) << i - 1;
     }
     EXPECT_GT(brightened, 10);  // about one in four of 128
-    EXPECT_EQ(draws.back(), common::rng_next());  // one draw per pixel, no more
+    EXPECT_EQ(draws.back(), common::rng_next(rng));  // one draw per pixel, no more
   }
 }
 
 TEST(ConvertPicture, LeavesPicturesThatAreNot8BitRgbaAlone) {
+  common::Rng rng = common::rng_seeded(1);
   PngImage grey{4, 2, PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4, 5, 6, 7, 8}};
   PngImage wide{2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
   for (const PngImage& image : {grey, wide}) {
@@ -197,12 +202,12 @@ TEST(ConvertPicture, LeavesPicturesThatAreNot8BitRgbaAlone) {
     Picture picture = load_ok(encode_png(image));
     const std::vector<uint8_t> before(picture.pixels, picture.pixels + picture.pixel_bytes);
     for (uint8_t mode : {fx2d::PICTURE_KEEP_ARGB32, fx2d::PICTURE_RGB565_NOISE, fx2d::PICTURE_RGB565}) {
-      fx2d::convert_picture(picture, mode);
+      fx2d::convert_picture(picture, mode, rng);
     }
     EXPECT_EQ(before, std::vector<uint8_t>(picture.pixels, picture.pixels + picture.pixel_bytes));
   }
   Picture empty;
-  fx2d::convert_picture(empty, fx2d::PICTURE_RGB565);
+  fx2d::convert_picture(empty, fx2d::PICTURE_RGB565, rng);
   EXPECT_EQ(nullptr, empty.pixels);
 }
 

@@ -114,11 +114,11 @@ TEST(SparkMove, RotatesTheDampedVelocity) {
 }
 
 TEST(SparkSpawn, StaysInsideItsRangesAndDrawsFiveNumbers) {
-  common::rng_seed(11);
+  common::Rng rng = common::rng_seeded(11);
   std::vector<int32_t> rows(30, 0);
   int32_t left = 0;
   for (int k = 0; k < 3000; ++k) {
-    const Spark s = fx2d::spark_spawn();
+    const Spark s = fx2d::spark_spawn(rng);
     ASSERT_EQ(76800, s.x);
     ASSERT_EQ(0, s.y % 1024);
     ASSERT_GE(s.y >> 10, 150);
@@ -137,12 +137,12 @@ TEST(SparkSpawn, StaysInsideItsRangesAndDrawsFiveNumbers) {
   EXPECT_GT(left, 0);
   EXPECT_LT(left, 3000);
 
-  common::rng_seed(5);
-  fx2d::spark_spawn();
-  const int32_t after_spawn = common::rng_next();
-  common::rng_seed(5);
-  for (int k = 0; k < 5; ++k) common::rng_next();
-  EXPECT_EQ(common::rng_next(), after_spawn);
+  rng = common::rng_seeded(5);
+  fx2d::spark_spawn(rng);
+  const int32_t after_spawn = common::rng_next(rng);
+  rng = common::rng_seeded(5);
+  for (int k = 0; k < 5; ++k) common::rng_next(rng);
+  EXPECT_EQ(common::rng_next(rng), after_spawn);
 }
 
 struct FadeCase {
@@ -164,13 +164,14 @@ constexpr FadeCase fade_cases[] = {
 };
 
 TEST(FadeAndSparks, FadeStepsEachChannelUpOnly) {
+  common::Rng rng = common::rng_seeded(1);
   for (const auto& c : fade_cases) {
     SCOPED_TRACE(c.name);
     fx2d::SparkField field;
     std::vector<uint16_t> work(FRAME_PIXELS, c.work);
     const std::vector<uint16_t> target(FRAME_PIXELS, c.target);
     // No moving sparks: the frame shows the fade alone.
-    fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 0, 0);
+    fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 0, 0, rng);
     EXPECT_EQ(c.after, work[at(60, 0)]);
     EXPECT_EQ(c.after, work[at(319, 239)]);
     EXPECT_EQ(c.work, work[at(59, 120)]);
@@ -179,10 +180,11 @@ TEST(FadeAndSparks, FadeStepsEachChannelUpOnly) {
 }
 
 TEST(FadeAndSparks, LeavesThe60LeftmostColumnsAndReachesTheTarget) {
+  common::Rng rng = common::rng_seeded(1);
   fx2d::SparkField field;
   std::vector<uint16_t> work(FRAME_PIXELS, 0x0000);
   const std::vector<uint16_t> target(FRAME_PIXELS, 0xFFFF);
-  for (int k = 0; k < 40; ++k) fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 0, 0);
+  for (int k = 0; k < 40; ++k) fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 0, 0, rng);
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
     for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
       // Green stops at its upper five bits: bit 5 is never stepped.
@@ -193,10 +195,10 @@ TEST(FadeAndSparks, LeavesThe60LeftmostColumnsAndReachesTheTarget) {
 
 TEST(FadeAndSparks, NoFadeModeOnTheFirstCallStillSpawnsAndDraws) {
   fx2d::SparkField field;
-  common::rng_seed(3);
+  common::Rng rng = common::rng_seeded(3);
   std::vector<uint16_t> work(FRAME_PIXELS, 0x8410);
   const std::vector<uint16_t> target(FRAME_PIXELS, 0xFFFF);
-  fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 25, fx2d::SPARKS_MODE_NO_FADE);
+  fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 25, fx2d::SPARKS_MODE_NO_FADE, rng);
   int32_t black = 0;
   for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
     for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
@@ -224,12 +226,12 @@ TEST(FadeAndSparks, SpawnsOnTheFirstCallAndOnRespawnModeOnly) {
   const Call calls[] = {{0, 125}, {0, 0}, {-1, 0}, {1, 125}, {1, 125}, {0, 0}, {7, 0}};
   for (const auto& c : calls) {
     SCOPED_TRACE(c.mode);
-    common::rng_seed(9);
-    fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 25, c.mode);
-    const int32_t next = common::rng_next();
-    common::rng_seed(9);
-    for (int32_t k = 0; k < c.numbers_drawn; ++k) common::rng_next();
-    EXPECT_EQ(common::rng_next(), next);
+    common::Rng rng = common::rng_seeded(9);
+    fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 25, c.mode, rng);
+    const int32_t next = common::rng_next(rng);
+    rng = common::rng_seeded(9);
+    for (int32_t k = 0; k < c.numbers_drawn; ++k) common::rng_next(rng);
+    EXPECT_EQ(common::rng_next(rng), next);
   }
 }
 
@@ -252,6 +254,7 @@ const DrawCase draw_cases[] = {
 };
 
 TEST(FadeAndSparks, DrawsOnlyWhereThePlusStaysInsideTheFrame) {
+  common::Rng rng = common::rng_seeded(1);
   for (const auto& c : draw_cases) {
     SCOPED_TRACE(c.name);
     fx2d::SparkField field;
@@ -259,7 +262,7 @@ TEST(FadeAndSparks, DrawsOnlyWhereThePlusStaysInsideTheFrame) {
     field.sparks[0] = Spark{c.x, c.y, 0, 0, 10, 0};  // at rest, no turn
     GuardedFrame g(0xFFFF);
     auto frame = g.frame();
-    fx2d::fade_and_sparks(field, frame, frame.data(), 1, fx2d::SPARKS_MODE_NO_FADE);
+    fx2d::fade_and_sparks(field, frame, frame.data(), 1, fx2d::SPARKS_MODE_NO_FADE, rng);
     const auto changed = std::count_if(frame.begin(), frame.end(), [](uint16_t v) { return v != 0xFFFF; });
     if (c.index < 0) {
       EXPECT_EQ(0, changed);
@@ -273,11 +276,12 @@ TEST(FadeAndSparks, DrawsOnlyWhereThePlusStaysInsideTheFrame) {
 }
 
 TEST(FadeAndSparks, OnlyTheFirstCountSparksMove) {
+  common::Rng rng = common::rng_seeded(1);
   fx2d::SparkField field;
   field.spawn_pending = 0;
   for (int32_t k = 0; k < fx2d::SPARK_COUNT; ++k) field.sparks[k] = Spark{(10 + 4 * k) * 1024, 100 * 1024, 2048, 0, 10, 0};
   std::vector<uint16_t> work(FRAME_PIXELS, 0xFFFF);
-  fx2d::fade_and_sparks(field, common::as_frame(work.data()), work.data(), 3, fx2d::SPARKS_MODE_NO_FADE);
+  fx2d::fade_and_sparks(field, common::as_frame(work.data()), work.data(), 3, fx2d::SPARKS_MODE_NO_FADE, rng);
   for (int32_t k = 0; k < fx2d::SPARK_COUNT; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ((10 + 4 * k + (k < 3 ? 2 : 0)) * 1024, field.sparks[k].x);
@@ -289,11 +293,11 @@ TEST(FadeAndSparks, OnlyTheFirstCountSparksMove) {
 // outside the frame and settle where they stop.
 TEST(FadeAndSparks, LongRunStaysInsideTheFrame) {
   fx2d::SparkField field;
-  common::rng_seed(21);
+  common::Rng rng = common::rng_seeded(21);
   GuardedFrame g(0xFFFF);
   auto frame = g.frame();
   const std::vector<uint16_t> target(FRAME_PIXELS, 0xFFFF);
-  for (int k = 0; k < 2000; ++k) fx2d::fade_and_sparks(field, frame, target.data(), 25, k % 300 == 0 ? 1 : -1);
+  for (int k = 0; k < 2000; ++k) fx2d::fade_and_sparks(field, frame, target.data(), 25, k % 300 == 0 ? 1 : -1, rng);
   EXPECT_TRUE(g.guards_intact());
 }
 

@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
-using fx3d::flight_tables;
 using fx3d::flight_tables_init;
 
 class FlightTables : public ::testing::Test {
  protected:
-  void SetUp() override { flight_tables_init(); }
+  void SetUp() override { flight_tables_init(*built); }
+  const fx3d::FlightTables& flight_tables() const { return *built; }
+  std::unique_ptr<fx3d::FlightTables> built = std::make_unique<fx3d::FlightTables>();
 };
 
 struct SpiralCase {

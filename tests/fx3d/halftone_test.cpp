@@ -34,7 +34,8 @@ int32_t count_all(const std::vector<uint16_t>& frame, uint16_t colour) {
 
 class Halftone : public testing::Test {
  protected:
-  void SetUp() override { fx3d::halftone_init(W, H); }
+  void SetUp() override { fx3d::halftone_init(tables, W, H); }
+  fx3d::HalftoneTables tables;
 };
 
 TEST_F(Halftone, DotTableTellingValues) {
@@ -53,7 +54,7 @@ TEST_F(Halftone, DotTableTellingValues) {
       {-6, -6, -1},    {5, 5, -1},   {-6, 5, -1},  {5, -6, -1},   // corners
       {-6, 3, -1},     {3, -6, -1},                            // i^2 + j^2 = 45
   };
-  const fx3d::DotTable& table = fx3d::dot_table();
+  const fx3d::DotTable& table = tables.table;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.i << ", " << c.j << ")");
     EXPECT_EQ(c.value, table[c.i + 6][c.j + 6]);
@@ -80,12 +81,9 @@ TEST_F(Halftone, RampScalesAndClamps) {
       {260, 128, 130}, {260, 255, 255},                   // 258 before clamping
       {1000, 1, 3},    {1000, 100, 255},
   };
-  std::vector<uint16_t> frame = fresh_frame();
-  const std::vector<uint32_t> source(W * H, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "gain " << c.gain << " k " << c.k);
-    fx3d::halftone_draw(view(frame), source.data(), c.gain);
-    EXPECT_EQ(c.entry, fx3d::dot_ramp()[c.k]);
+    EXPECT_EQ(c.entry, fx3d::halftone_ramp(c.gain)[c.k]);
   }
 }
 
@@ -118,7 +116,7 @@ TEST_F(Halftone, DotSizePerThreshold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "gain " << c.gain << " threshold " << c.threshold);
     std::vector<uint16_t> frame = fresh_frame();
-    fx3d::halftone_draw(view(frame), source.data(), c.gain);
+    fx3d::halftone_draw(view(frame), source.data(), c.gain, tables);
     EXPECT_EQ(c.pixels, count_in_box(frame, 18, 18, 0xFFFF));
   }
 }
@@ -126,14 +124,14 @@ TEST_F(Halftone, DotSizePerThreshold) {
 TEST_F(Halftone, FiveAndFullDotShapes) {
   const std::vector<uint32_t> source = isolated_cell_source(WHITE, WHITE, WHITE, WHITE);
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 13);
+  fx3d::halftone_draw(view(frame), source.data(), 13, tables);
   for (const auto& [x, y] : {std::pair{18, 18}, {17, 18}, {19, 18}, {18, 17}, {18, 19}}) {
     EXPECT_EQ(0xFFFF, frame[y * W + x]) << x << ", " << y;
   }
   EXPECT_EQ(BACKGROUND, frame[17 * W + 17]);
 
   frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 256);
+  fx3d::halftone_draw(view(frame), source.data(), 256, tables);
   // The box reaches 6 pixels up and left, 5 down and right.
   struct Pixel {
     int32_t x, y;
@@ -152,7 +150,7 @@ TEST_F(Halftone, CellAveragesItsSamplesWithAlphaInTheBrightness) {
   // 138, 145, 164 -> 1 + 4 + 4 + 4 + 8 + 4 + 4 + 8 + 8 = 45 pixels.
   const std::vector<uint32_t> source = isolated_cell_source(0xFF0A00FF, 0xFF1400FF, 0xFF1E00FF, 0xFF2903FE);
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 256);
+  fx3d::halftone_draw(view(frame), source.data(), 256, tables);
   EXPECT_EQ(0x181F, frame[18 * W + 18]);
   EXPECT_EQ(45, count_in_box(frame, 18, 18, 0x181F));
 }
@@ -170,7 +168,7 @@ TEST_F(Halftone, OpaqueBlackGrowsWithGainButSilhouetteStaysADot) {
     SCOPED_TRACE(testing::Message() << std::hex << c.value << std::dec << " gain " << c.gain);
     const std::vector<uint32_t> source = isolated_cell_source(c.value, c.value, c.value, c.value);
     std::vector<uint16_t> frame = fresh_frame();
-    fx3d::halftone_draw(view(frame), source.data(), c.gain);
+    fx3d::halftone_draw(view(frame), source.data(), c.gain, tables);
     EXPECT_EQ(c.pixels, count_in_box(frame, 18, 18, 0x0000));
   }
 }
@@ -180,7 +178,7 @@ TEST_F(Halftone, GainZeroPaintsEveryCellCentreOnly) {
   // x = 4, 13, ..., 319; bands at y = 0, 9, ..., 234.
   const std::vector<uint32_t> source(W * H, WHITE);
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 0);
+  fx3d::halftone_draw(view(frame), source.data(), 0, tables);
   EXPECT_EQ(972, count_all(frame, 0xFFFF));
   struct Pixel {
     int32_t x, y;
@@ -202,7 +200,7 @@ TEST_F(Halftone, FirstCellAveragesTheSingleSampleAtTheOrigin) {
   std::vector<uint32_t> source(W * H, WHITE);
   source[0] = 0xFF204080;
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 0);
+  fx3d::halftone_draw(view(frame), source.data(), 0, tables);
   EXPECT_EQ(0x2210, frame[0]);
 }
 
@@ -214,7 +212,7 @@ TEST_F(Halftone, LaterDotsWinWhereDotsOverlap) {
   source[3] = 0xFFFFFFF0;
   source[9] = 0xFFFFFFF0;
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 260);
+  fx3d::halftone_draw(view(frame), source.data(), 260, tables);
   EXPECT_EQ(0xFFFF, frame[2]);
   EXPECT_EQ(0xFFFE, frame[3]);
   EXPECT_EQ(0xFFFE, frame[5]);
@@ -225,7 +223,7 @@ TEST_F(Halftone, DotsAreCutAtTheImageEdges) {
   // column 319; nothing beyond (the sanitizer build checks the writes).
   const std::vector<uint32_t> source(W * H, WHITE);
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 256);
+  fx3d::halftone_draw(view(frame), source.data(), 256, tables);
   EXPECT_EQ(0xFFFF, frame[239 * W + 0]);
   EXPECT_EQ(0xFFFF, frame[239 * W + 319]);
   EXPECT_EQ(0xFFFF, frame[0 * W + 319]);
@@ -235,28 +233,28 @@ TEST_F(Halftone, SmallerImageUsesItsOwnPitchAndStaysInside) {
   // 100 x 50: bands y = 0..45, pitch 100. The last band is odd, so its last cell is at
   // x = 94; that dot reaches (99, 49), the last pixel of the image at index 4999. Nothing
   // from index 5000 on is touched.
-  fx3d::halftone_init(100, 50);
+  fx3d::halftone_init(tables, 100, 50);
   const std::vector<uint32_t> source(W * H, WHITE);
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 256);
+  fx3d::halftone_draw(view(frame), source.data(), 256, tables);
   EXPECT_EQ(0xFFFF, frame[4999]);
   EXPECT_EQ(0xFFFF, frame[45 * 100 + 99]);
   for (int32_t i = 5000; i < W * H; ++i) ASSERT_EQ(BACKGROUND, frame[i]) << i;
 }
 
 TEST_F(Halftone, OversizedInitIsClampedToTheFrame) {
-  fx3d::halftone_init(4000, 3000);
+  fx3d::halftone_init(tables, 4000, 3000);
   const std::vector<uint32_t> source(W * H, WHITE);
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 0);
+  fx3d::halftone_draw(view(frame), source.data(), 0, tables);
   EXPECT_EQ(972, count_all(frame, 0xFFFF));
 }
 
 TEST(HalftoneBeforeInit, DrawsNothing) {
-  fx3d::halftone_reset();
+  const fx3d::HalftoneTables fresh;
   const std::vector<uint32_t> source(W * H, WHITE);
   std::vector<uint16_t> frame = fresh_frame();
-  fx3d::halftone_draw(view(frame), source.data(), 256);
+  fx3d::halftone_draw(view(frame), source.data(), 256, fresh);
   EXPECT_EQ(W * H, count_all(frame, BACKGROUND));
 }
 

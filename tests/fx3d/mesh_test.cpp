@@ -94,12 +94,13 @@ TEST(SwapWords32, ReversesBytesOfCountWords) {
 }
 
 TEST(MeshLoad, ConvertsBigEndianWordsAndZeroesTheRest) {
+  fx3d::Mesh loaded_mesh;
   const std::vector<int32_t> words = mesh_words({{65536, -720, -1}, {0, 1, 2}, {-524287, 524287, 7}},
                                                 {{0, 1, 2}});
   const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
-  ASSERT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size()));
+  ASSERT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh));
   EXPECT_STREQ("", fx3d::mesh_error());
-  const int32_t* data = fx3d::mesh_data();
+  const int32_t* data = loaded_mesh.words.data();
   for (size_t i = 0; i < words.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(words[i], data[i]);
@@ -109,19 +110,21 @@ TEST(MeshLoad, ConvertsBigEndianWordsAndZeroesTheRest) {
 }
 
 TEST(MeshLoad, UsesOnlyTheFirst10000BytesOfALongFile) {
+  fx3d::Mesh loaded_mesh;
   std::vector<int32_t> words = mesh_words({{1, 2, 3}}, {{0, 0, 0}});
   words.resize(3000, 0);
   words[2499] = 0x11223344;
   words[2500] = 0x55667788;  // beyond the buffer: must not be read
   const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
   ASSERT_EQ(12000u, bytes.size());
-  ASSERT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size()));
-  EXPECT_EQ(0x11223344, fx3d::mesh_data()[2499]);
+  ASSERT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh));
+  EXPECT_EQ(0x11223344, loaded_mesh.words.data()[2499]);
 }
 
 // A file cut short would draw another object than the one meant (its missing words read as
 // zero): refused, naming the bytes it has and the bytes its counts need.
 TEST(MeshLoad, RefusesFilesShorterThanTheirCounts) {
+  fx3d::Mesh loaded_mesh;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -145,21 +148,22 @@ TEST(MeshLoad, RefusesFilesShorterThanTheirCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size())) << fx3d::mesh_error();
-    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size()));
+    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size(), loaded_mesh)) << fx3d::mesh_error();
+    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size(), loaded_mesh));
     EXPECT_STREQ(c.reason, fx3d::mesh_error());
-    EXPECT_EQ(0, fx3d::mesh_data()[0]);
+    EXPECT_EQ(0, loaded_mesh.words[0]);
   }
   // One byte more than the counts need is taken (and ignored).
   std::vector<uint8_t> longer = full;
   longer.push_back(0xEE);
-  EXPECT_TRUE(fx3d::mesh_load(longer.data(), longer.size())) << fx3d::mesh_error();
-  EXPECT_TRUE(fx3d::mesh_load(object.data(), object.size())) << fx3d::mesh_error();
+  EXPECT_TRUE(fx3d::mesh_load(longer.data(), longer.size(), loaded_mesh)) << fx3d::mesh_error();
+  EXPECT_TRUE(fx3d::mesh_load(object.data(), object.size(), loaded_mesh)) << fx3d::mesh_error();
 }
 
 // A file with nothing to draw (no vertex, or vertices but no face) would leave the object
 // scene without its object: refused with the reason, however it comes about.
 TEST(MeshLoad, RefusesFilesWithNothingToDraw) {
+  fx3d::Mesh loaded_mesh;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -175,23 +179,25 @@ TEST(MeshLoad, RefusesFilesWithNothingToDraw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size())) << fx3d::mesh_error();
-    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size()));
+    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size(), loaded_mesh)) << fx3d::mesh_error();
+    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size(), loaded_mesh));
     EXPECT_STREQ(c.reason, fx3d::mesh_error());
-    EXPECT_EQ(0, fx3d::mesh_data()[0]);
+    EXPECT_EQ(0, loaded_mesh.words.data()[0]);
   }
 }
 
 TEST(MeshLoad, AcceptsCountsThatJustFit) {
+  fx3d::Mesh loaded_mesh;
   // 831 vertices and one face: 2498 words. 3 vertices and 829 faces: 2498 words.
   std::vector<int32_t> many_vertices = mesh_words(std::vector<Vertex>(831, Vertex{1, -1, 0}), {{0, 1, 2}});
   std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(many_vertices);
-  EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size())) << fx3d::mesh_error();
+  EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh)) << fx3d::mesh_error();
   bytes = fx3d::mesh_file_bytes(mesh_words({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, std::vector<Face>(829, Face{0, 1, 2})));
-  EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size())) << fx3d::mesh_error();
+  EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh)) << fx3d::mesh_error();
 }
 
 TEST(MeshLoad, RefusesFilesBeyondTheRendererLimits) {
+  fx3d::Mesh loaded_mesh;
   const std::vector<Vertex> tri = {{0, 0, 0}, {65536, 0, 0}, {0, 65536, 0}};
   struct Case {
     const char* name;
@@ -214,12 +220,12 @@ TEST(MeshLoad, RefusesFilesBeyondTheRendererLimits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> good = fx3d::mesh_file_bytes(mesh_words(tri, {{0, 1, 2}}));
-    ASSERT_TRUE(fx3d::mesh_load(good.data(), good.size()));
+    ASSERT_TRUE(fx3d::mesh_load(good.data(), good.size(), loaded_mesh));
     const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(c.words);
-    EXPECT_FALSE(fx3d::mesh_load(bytes.data(), bytes.size()));
+    EXPECT_FALSE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh));
     EXPECT_STRNE("", fx3d::mesh_error());
     // A refused image is all zero, so drawing it by mistake draws nothing.
-    for (size_t i = 0; i < fx3d::MESH_DATA_WORDS; ++i) ASSERT_EQ(0, fx3d::mesh_data()[i]) << i;
+    for (size_t i = 0; i < fx3d::MESH_DATA_WORDS; ++i) ASSERT_EQ(0, loaded_mesh.words.data()[i]) << i;
   }
 }
 
@@ -462,9 +468,10 @@ TEST(MeshDraw, CountsThatDoNotFitTheImageDrawNothing) {
 // every kind of matrix: nothing may be read or written outside the arrays (the sanitizer
 // build checks), and only 0 is ever written.
 TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
+  fx3d::Mesh loaded_mesh;
   fx3d::Matrix model = fx3d::MATRIX_IDENTITY;
-  common::rng_seed(6);
-  auto rnd = [] { return uint32_t(common::rng_next()) ^ (uint32_t(common::rng_next()) << 16); };
+  common::Rng rng = common::rng_seeded(6);
+  auto rnd = [&rng] { return uint32_t(common::rng_next(rng)) ^ (uint32_t(common::rng_next(rng)) << 16); };
   const std::vector<int32_t> good = mesh_words(
       {at_screen(10, 10), at_screen(10, 200), at_screen(300, 100), at_screen(150, -40)},
       {{0, 1, 2}, {0, 2, 3}, {3, 2, 1}});
@@ -484,7 +491,7 @@ TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
     }
     std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
     if (round % 7 == 0 && !bytes.empty()) bytes.pop_back();  // not a whole number of words
-    const bool loaded = fx3d::mesh_load(bytes.data(), bytes.size());
+    const bool loaded = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh);
     EXPECT_EQ(loaded, std::string(fx3d::mesh_error()).empty());
 
     fx3d::matrix_reset(model);
@@ -495,7 +502,7 @@ TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
       case 3: fx3d::matrix_rotate_z(model, float(round)); fx3d::matrix_translate(model, 0.0f, 0.0f, 0.001f); break;
     }
     std::vector<uint32_t> target = fresh_target();
-    fx3d::mesh_draw(fx3d::mesh_data(), model, target.data());
+    fx3d::mesh_draw(loaded_mesh.words.data(), model, target.data());
     count_filled(target);
 
     // The raw words, unchecked, padded to the 2500 the renderer reads.

@@ -395,3 +395,40 @@ TEST(MusicClock, OpenSetsMasterVolume64AndBindsTheMixer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions and row indexes, worked out by hand: order 13 row 62 is 13 * 64 + 62 = 894.
+TEST(SongPositions, PositionsAndRowIndexesConvertBothWays) {
+  struct Case {
+    int32_t position, index;
+  };
+  constexpr Case cases[] = {{0, 0}, {63, 63}, {100, 64}, {163, 127}, {1000, 640}, {1362, 894}, {-1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(c.index, music::row_index_of_position(c.position));
+    EXPECT_EQ(c.position, music::position_of_row_index(c.index));
+  }
+  EXPECT_EQ(894, music::row_index(13, 62));
+  EXPECT_EQ(62, music::row_of_position(1362));
+}
+
+// Buffer k of 256 frames at 44100 Hz is due at 256000 k / 44100 ms, truncated; other sizes
+// and rates keep the same rule.
+TEST(BufferSchedule, BufferKIsDueWhenItsFirstFrameIs) {
+  struct Case {
+    int frames, rate;
+    uint64_t k, ms;
+  };
+  constexpr Case cases[] = {
+      {256, 44100, 0, 0},     {256, 44100, 1, 5},       {256, 44100, 2, 11},
+      {256, 44100, 172, 998}, {256, 44100, 173, 1004},  {1024, 48000, 3, 64},
+      {256, 44100, uint64_t(1) << 32, 24932236457},  // no overflow after days of buffers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.frames << " @ " << c.rate << " k " << c.k);
+    EXPECT_EQ(c.ms, (music::BufferSchedule{c.frames, c.rate}.due_ms(c.k)));
+  }
+}
+
+}  // namespace

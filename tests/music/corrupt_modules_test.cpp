@@ -133,8 +133,8 @@ TEST(CorruptModules, HandMadeDamage) {
 // Random patterns in well-shaped modules reach every effect with every parameter: jumps,
 // breaks, loops and delays in any mix, arpeggios off the table, offsets past the samples.
 TEST(CorruptModules, RandomPatternsPlaySafely) {
-  common::rng_seed(12345);
-  auto rnd = [](int n) { return int(common::rng_next() % n); };
+  common::Rng rng = common::rng_seeded(12345);
+  auto rnd = [&rng](int n) { return int(common::rng_next(rng) % n); };
   for (int song = 0; song < 60; ++song) {
     SCOPED_TRACE(song);
     const int channels = (song % 3 == 0) ? 8 : 4;

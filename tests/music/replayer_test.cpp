@@ -346,8 +346,9 @@ TEST(Replayer, SpeedAndTempoCommands) {
 
 TEST(Replayer, ResetFillsRampAndRandomWaveforms) {
   music::Music tune;
-  common::rng_seed(7);
   load(tune, base_module());
+  common::Rng rng = common::rng_seeded(7);
+  music::pt_reset(tune.player, rng);
   const auto& waves = tune.player.waveforms;
   EXPECT_EQ(255, waves[1][0]);
   EXPECT_EQ(247, waves[1][1]);

@@ -297,13 +297,25 @@ TEST_F(Programs, HelpSaysWhatTheProgramsTakeWithoutTouchingSdlOrData) {
       EXPECT_EQ("", o.err);
       EXPECT_EQ(0u, o.out.find(std::string("Vorlakine ") + common::VERSION + "\n")) << o.out;
       EXPECT_NE(std::string::npos, o.out.find(common::INSTALLED_DATA_DIR)) << o.out;
-      for (const char* topic : {"Usage: ", "-w ", "Escape", "Space", "data/", "SDL12COMPAT_WINDOW_SCALING",
+      for (const char* topic : {"Usage: ", "-w ", "--list-scenes", "Escape", "Space", "data/", "SDL12COMPAT_WINDOW_SCALING",
                                 "SDL12COMPAT_SCALE_METHOD", "SDL12COMPAT_SYNC_TO_VBLANK", "SDL_VIDEODRIVER",
                                 "SDL_AUDIODRIVER"}) {
         EXPECT_NE(std::string::npos, o.out.find(topic)) << topic;
       }
     }
   }
+}
+
+// The scene table as the scripts read it, typed in here by hand; printed without touching SDL
+// or the data.
+TEST_F(Programs, ListScenesPrintsEachSceneAndItsFirstPosition) {
+  fs::remove_all(dir / "data");
+  const Outcome o = run(program("vorlakine"), {"--list-scenes"}, dir, no_devices, std::chrono::milliseconds(0));
+  EXPECT_EQ(0, o.status) << o.err;
+  EXPECT_EQ("", o.err);
+  EXPECT_EQ("towers 0\nsparks 300\ntiles 500\npainting 700\ncross-fade 900\nobject 1000\nbranches 1200\n"
+            "last-image 1340\n",
+            o.out);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(ShowData, WhatStandsInADataFilesPlaceIsRefusedWithTheReason) {
         fs::resize_file(target, c.bytes);
         break;
     }
-    const LoadResult r = load_show_data(show_data, dir.string());
+    const LoadResult r = load_show_data(show_data, dir.string(), 1);
     EXPECT_EQ(int(c.status), int(r.status));
     EXPECT_EQ(c.reason, r.reason);
     if (c.status == LoadStatus::picture_failed) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,21 +68,6 @@ class Hash {
   uint32_t h_;
   uint32_t words_ = 0;
 };
-
-const char* scene_name(Scene s) {
-  switch (s) {
-    case Scene::towers: return "towers";
-    case Scene::sparks: return "sparks";
-    case Scene::tiles: return "tiles";
-    case Scene::painting: return "painting";
-    case Scene::crossfade: return "crossfade";
-    case Scene::object: return "object";
-    case Scene::branches: return "branches";
-    case Scene::last_image: return "last_image";
-    case Scene::none: break;
-  }
-  return "none";
-}
 
 // How a run moves the clock and when it holds space.
 struct RunSpec {
@@ -227,53 +213,114 @@ std::string describe(const FrameDigest& f, std::size_t index) {
 }
 
 ShowData data;
-Show show;
 
-// Plays the show once. Where `expected` has a different digest for a frame, the first such
-// frame of each scene is written to `changes_dir`.
-RunDigest play(const RunSpec& spec, const RunDigest* expected, const fs::path& changes_dir,
-               std::vector<FrameDigest>& frames) {
-  RunDigest run;
-  music::Music tune;
-  const LoadResult loaded = start_show_offline(show, tune, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
-  EXPECT_EQ(LoadStatus::ok, loaded.status) << loaded.name << " " << loaded.reason;
-  if (loaded.status != LoadStatus::ok) return run;
+// The show's assets, loaded once for every run of this process as the programs load them.
+const ShowData* loaded_data() {
+  static const bool loaded = [] {
+    const LoadResult r = load_show_data(data, VK_DATA_DIR, 1);
+    EXPECT_EQ(LoadStatus::ok, r.status) << r.name << " " << r.reason;
+    return r.status == LoadStatus::ok;
+  }();
+  return loaded ? &data : nullptr;
+}
 
-  DigestHost host(tune);
-  FrameLoopState state;
-  music::music_frame_sync(tune, host);
-  std::map<Scene, bool> scene_written;
-  uint32_t t = 0;
-  bool running = true;
-  for (std::size_t n = 0; running && n < 30000; ++n) {
-    host.advance_to(t);
-    host.space_held = t >= spec.space_from_ms && t < spec.space_until_ms;
-    running = run_frame(host, tune, show, state);
+// One run of the show on a Show, a Music and a host of its own, a frame at a time, so that
+// runs can be interleaved.
+class ShowRun {
+ public:
+  ShowRun(const RunSpec& spec, const ShowData& assets) : spec_(spec), host_(tune_) {
+    show_ = std::make_unique<Show>();
+    start_run_offline(*show_, tune_, assets, fx2d::paint_rect_table);
+    music::music_frame_sync(tune_, host_);
+  }
+
+  bool running() const { return running_ && frames_.size() < 30000; }
+
+  // Plays one frame; where `expected` has a different digest for it, the first such frame of
+  // each scene is written to `changes_dir`.
+  void step(const RunDigest* expected, const fs::path& changes_dir) {
+    const std::size_t n = frames_.size();
+    host_.advance_to(t_);
+    host_.space_held = t_ >= spec_.space_from_ms && t_ < spec_.space_until_ms;
+    running_ = run_frame(host_, tune_, *show_, state_);
     Hash h(5);
-    h.add(host.last_picture);
-    h.add(host.frame_sound.value());
-    host.frame_sound = Hash(3);
-    const FrameDigest f{t, state.position, state.scene, h.value()};
-    frames.push_back(f);
-    run.frames.push_back(f.digest);
+    h.add(host_.last_picture);
+    h.add(host_.frame_sound.value());
+    host_.frame_sound = Hash(3);
+    const FrameDigest f{t_, state_.position, state_.scene, h.value()};
+    frames_.push_back(f);
+    run_.frames.push_back(f.digest);
     if (expected != nullptr && (n >= expected->frames.size() || expected->frames[n] != f.digest) &&
-        !scene_written[f.scene]) {
-      scene_written[f.scene] = true;
+        !scene_written_[f.scene]) {
+      scene_written_[f.scene] = true;
       char name[96];
       // %lu, not %zu: newlib, the C library of the ARMv4T build, has no C99 length letters.
-      std::snprintf(name, sizeof name, "%s-frame%05lu-%ums-pos%d-%s.ppm", spec.name, static_cast<unsigned long>(n),
-                    unsigned(t), int(f.position), scene_name(f.scene));
-      write_ppm(changes_dir / name, host.last_frame);
+      std::snprintf(name, sizeof name, "%s-frame%05lu-%ums-pos%d-%s.ppm", spec_.name, static_cast<unsigned long>(n),
+                    unsigned(t_), int(f.position), scene_name(f.scene));
+      write_ppm(changes_dir / name, host_.last_frame);
     }
-    if (spec.alternate_7_16)
-      t += n % 2 == 0 ? 7 : 16;
+    if (spec_.alternate_7_16)
+      t_ += n % 2 == 0 ? 7 : 16;
     else
-      t = uint32_t((n + 1) * 1000 / 60);
+      t_ = uint32_t((n + 1) * 1000 / 60);
   }
-  EXPECT_FALSE(running) << "the show did not end";
-  run.pictures = host.picture_stream.value();
-  run.sound = host.sound_stream.value();
-  return run;
+
+  // The digests of the whole run, once it has ended.
+  RunDigest finish() {
+    EXPECT_FALSE(running_) << spec_.name << ": the show did not end";
+    run_.pictures = host_.picture_stream.value();
+    run_.sound = host_.sound_stream.value();
+    return run_;
+  }
+  const std::vector<FrameDigest>& frames() const { return frames_; }
+
+ private:
+  const RunSpec& spec_;
+  std::unique_ptr<Show> show_;  // three work frames: not for the stack
+  music::Music tune_;
+  DigestHost host_;
+  FrameLoopState state_;
+  uint32_t t_ = 0;
+  bool running_ = true;
+  RunDigest run_;
+  std::vector<FrameDigest> frames_;
+  std::map<Scene, bool> scene_written_;
+};
+
+// What differs between a run and its expected digests, or "" when nothing does.
+std::string differences(const RunSpec& spec, const RunDigest& run, const RunDigest& expected,
+                        const std::vector<FrameDigest>& frames, const fs::path& changes_dir) {
+  const std::size_t common_count = std::min(run.frames.size(), expected.frames.size());
+  std::size_t first = common_count, differing = 0;
+  for (std::size_t i = 0; i < common_count; ++i) {
+    if (run.frames[i] == expected.frames[i]) continue;
+    if (differing++ == 0) first = i;
+  }
+  if (differing == 0 && run.frames.size() == expected.frames.size()) return "";
+  std::ostringstream what;
+  what << "run " << spec.name << ": " << differing << " of " << common_count << " frames differ";
+  if (run.frames.size() != expected.frames.size())
+    what << ", and the show now has " << run.frames.size() << " frames where it had " << expected.frames.size();
+  what << ";\nfirst difference: ";
+  if (first < run.frames.size())
+    what << describe(frames[first], first);
+  else
+    what << "the show ends early, after frame " << run.frames.size() - 1;
+  what << ";\npictures " << (run.pictures == expected.pictures ? "same" : "differ") << ", sound "
+       << (run.sound == expected.sound ? "same" : "differ") << " (over the whole run).\n"
+       << "The first changed frame of each scene is in " << changes_dir.string()
+       << "; for an intended change, scripts/update-digests rewrites the digests.";
+  return what.str();
+}
+
+// Frames from an earlier mismatch of this run go, so what lies there is this run's.
+fs::path clear_changes(const RunSpec& spec) {
+  const fs::path changes_dir = fs::path(VK_BUILD_DIR) / "show-digest-changes";
+  std::error_code ec;
+  fs::create_directories(changes_dir, ec);
+  for (const auto& entry : fs::directory_iterator(changes_dir, ec))
+    if (entry.path().filename().string().rfind(std::string(spec.name) + "-frame", 0) == 0) fs::remove(entry.path(), ec);
+  return changes_dir;
 }
 
 void check_run(const RunSpec& spec) {
@@ -289,43 +336,19 @@ void check_run(const RunSpec& spec) {
   if (!update) {
     ASSERT_NE(nullptr, expected) << "no run " << spec.name << " in " << path << ": scripts/update-digests writes it";
   }
+  const fs::path changes_dir = clear_changes(spec);
+  const ShowData* assets = loaded_data();
+  ASSERT_NE(nullptr, assets);
 
-  // Frames from an earlier mismatch of this run go, so what lies there is this run's.
-  const fs::path changes_dir = fs::path(VK_BUILD_DIR) / "show-digest-changes";
-  std::error_code ec;
-  fs::create_directories(changes_dir, ec);
-  for (const auto& entry : fs::directory_iterator(changes_dir, ec))
-    if (entry.path().filename().string().rfind(std::string(spec.name) + "-frame", 0) == 0) fs::remove(entry.path(), ec);
-
-  std::vector<FrameDigest> frames;
-  frames.reserve(12000);
-  const RunDigest run = play(spec, expected, changes_dir, frames);
+  ShowRun play(spec, *assets);
+  while (play.running()) play.step(expected, changes_dir);
+  const RunDigest run = play.finish();
   ASSERT_FALSE(run.frames.empty());
 
   if (expected != nullptr) {
-    const std::size_t common_count = std::min(run.frames.size(), expected->frames.size());
-    std::size_t first = common_count, differing = 0;
-    for (std::size_t i = 0; i < common_count; ++i) {
-      if (run.frames[i] == expected->frames[i]) continue;
-      if (differing++ == 0) first = i;
-    }
-    const bool same = differing == 0 && run.frames.size() == expected->frames.size();
-    if (!same) {
-      std::ostringstream what;
-      what << "run " << spec.name << ": " << differing << " of " << common_count << " frames differ";
-      if (run.frames.size() != expected->frames.size())
-        what << ", and the show now has " << run.frames.size() << " frames where it had " << expected->frames.size();
-      what << ";\nfirst difference: ";
-      if (first < run.frames.size())
-        what << describe(frames[first], first);
-      else
-        what << "the show ends early, after frame " << run.frames.size() - 1;
-      what << ";\npictures " << (run.pictures == expected->pictures ? "same" : "differ") << ", sound "
-           << (run.sound == expected->sound ? "same" : "differ") << " (over the whole run).\n"
-           << "The first changed frame of each scene is in " << changes_dir.string()
-           << "; for an intended change, scripts/update-digests rewrites the digests.";
-      if (!update) ADD_FAILURE() << what.str();
-      else std::printf("%s\n", what.str().c_str());
+    if (const std::string what = differences(spec, run, *expected, play.frames(), changes_dir); !what.empty()) {
+      if (!update) ADD_FAILURE() << what;
+      else std::printf("%s\n", what.c_str());
     }
   }
   if (update) {
@@ -340,6 +363,40 @@ void check_run(const RunSpec& spec) {
 TEST(ShowDigest, SixtyFramesASecond) { check_run(RUN_60FPS); }
 TEST(ShowDigest, SevenAndSixteenMillisecondsAlternating) { check_run(RUN_7_16); }
 TEST(ShowDigest, SixtyFramesASecondWithSpaceHeldForAStretch) { check_run(RUN_FAST_FORWARD); }
+
+// Two runs in one process over the same loaded assets, a frame of one, then a frame of the
+// other: each has its own Show, Music and generator, so each plays exactly as it does alone
+// (the digest file holds the runs alone). The two cadences draw random numbers at different
+// frames, so any generator, canvas or counter the runs shared would show here.
+TEST(ShowDigest, TwoRunsInterleavedFrameByFramePlayAsEachDoesAlone) {
+  if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  const DigestFile file = read_digest_file(VK_SHOW_DIGESTS);
+  ASSERT_TRUE(file.read_ok);
+  const RunSpec* specs[] = {&RUN_60FPS, &RUN_7_16};
+  const ShowData* assets = loaded_data();
+  ASSERT_NE(nullptr, assets);
+  ShowRun first(*specs[0], *assets);
+  ShowRun second(*specs[1], *assets);
+  ShowRun* runs[] = {&first, &second};
+  const RunDigest* expected[2] = {};
+  fs::path changes_dir[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(1u, file.runs.count(specs[i]->name));
+    expected[i] = &file.runs.at(specs[i]->name);
+    changes_dir[i] = clear_changes(*specs[i]);
+  }
+  while (first.running() || second.running()) {
+    for (int i = 0; i < 2; ++i)
+      if (runs[i]->running()) runs[i]->step(expected[i], changes_dir[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(specs[i]->name);
+    const RunDigest run = runs[i]->finish();
+    EXPECT_EQ("", differences(*specs[i], run, *expected[i], runs[i]->frames(), changes_dir[i]));
+    EXPECT_EQ(expected[i]->pictures, run.pictures);
+    EXPECT_EQ(expected[i]->sound, run.sound);
+  }
+}
 
 }  // namespace
 }  // namespace runtime

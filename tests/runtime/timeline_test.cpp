@@ -22,21 +22,24 @@ using testing::pixels16;
 
 struct DispatchCase {
   int32_t position;
-  Scene scene;
+  const char* scene;
 };
 
+// The scene table's names and boundaries, typed in here by hand.
 TEST(Timeline, DispatchChangesSceneExactlyAtEachBoundary) {
   const DispatchCase cases[] = {
-      {0, Scene::towers},       {299, Scene::towers},     {300, Scene::sparks},   {499, Scene::sparks},
-      {500, Scene::tiles},      {699, Scene::tiles},      {700, Scene::painting}, {899, Scene::painting},
-      {900, Scene::crossfade},  {999, Scene::crossfade},  {1000, Scene::object},  {1199, Scene::object},
-      {1200, Scene::branches},  {1339, Scene::branches},  {1340, Scene::last_image}, {1363, Scene::last_image},
-      {-1, Scene::last_image},  // unsigned: nothing heard yet is above every range
+      {0, "towers"},        {299, "towers"},      {300, "sparks"},      {499, "sparks"},
+      {500, "tiles"},       {699, "tiles"},       {700, "painting"},    {899, "painting"},
+      {900, "cross-fade"},  {999, "cross-fade"},  {1000, "object"},     {1199, "object"},
+      {1200, "branches"},   {1339, "branches"},   {1340, "last-image"}, {1363, "last-image"},
+      {-1, "last-image"},  // unsigned: nothing heard yet is above every range
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
-    EXPECT_EQ(c.scene, scene_for_position(c.position));
+    EXPECT_STREQ(c.scene, scene_name(scene_for_position(c.position)));
   }
+  EXPECT_EQ(SCENE_NONE, scene_named("no such scene"));
+  EXPECT_STREQ("none", scene_name(SCENE_NONE));
 }
 
 TEST(Timeline, ObjectPathRisesHoldsBouncesAndFlies) {
@@ -126,8 +129,8 @@ class ShowScenes : public ::testing::Test {
   }
   void SetUp() override {
     testing::make_show_pictures(data());
+    fx3d::flight_tables_init(data().flight);
     timeline_init(show, data(), {});
-    fx3d::flight_tables_init();
   }
   // The inputs of a frame at `position` and time t, before any row the scenes time by was heard.
   static FrameInputs inputs_at(int32_t position, int32_t t) {
@@ -142,18 +145,19 @@ class ShowScenes : public ::testing::Test {
 // the code: a changed entry fails here even
 // where the code's other tests only read the tables back.
 TEST_F(ShowScenes, FixedTablesAreTheDesignedOnes) {
-  // (x, y, shown from position), in drawing order.
+  // (x, y, shown from position), in drawing order; all 105 wide but the last, 160.
   const int32_t greetings[15][3] = {
       {123, 61, 600}, {15, 17, 602},   {15, 127, 603}, {15, 61, 604},   {123, 17, 606},
       {15, 149, 609}, {123, 127, 610}, {123, 39, 616}, {123, 149, 617}, {123, 83, 620},
       {15, 83, 630},  {15, 39, 631},   {123, 105, 632}, {15, 105, 633}, {15, 193, 635},
   };
-  ASSERT_EQ(std::size(greetings), greet_marks.size());
-  for (std::size_t i = 0; i < greet_marks.size(); ++i) {
+  ASSERT_EQ(std::size(greetings), greeting_plates.size());
+  for (std::size_t i = 0; i < greeting_plates.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "greeting " << i);
-    EXPECT_EQ(greetings[i][0], greet_marks[i].x);
-    EXPECT_EQ(greetings[i][1], greet_marks[i].y);
-    EXPECT_EQ(greetings[i][2], greet_marks[i].position);
+    EXPECT_EQ(greetings[i][0], greeting_plates[i].x);
+    EXPECT_EQ(greetings[i][1], greeting_plates[i].y);
+    EXPECT_EQ(greetings[i][2], greeting_plates[i].position);
+    EXPECT_EQ(i + 1 < greeting_plates.size() ? 105 : 160, greeting_plates[i].w);
   }
 
   // (from position, x, y) of the spark scene's sprites, in drawing order.
@@ -209,31 +213,43 @@ TEST_F(ShowScenes, BeatFlagAlternatesWhileRowZeroIsHeld) {
   std::vector<int32_t> flags, steps;
   for (int frame = 0; frame < 3; ++frame) {
     draw_scene(show, test_frame(), inputs_at(300, 1000 + frame));
-    flags.push_back(show.scene.beat_flag);
-    steps.push_back(show.scene.step_counter);
+    flags.push_back(show.scenes.sparks.beat_flag);
+    steps.push_back(show.scenes.sparks.step_counter);
   }
   EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), flags);
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), steps);
   draw_scene(show, test_frame(), inputs_at(332, 2000));  // row 32 is a beat too
-  EXPECT_EQ(0, show.scene.beat_flag);                 // (it toggles from 1)
+  EXPECT_EQ(0, show.scenes.sparks.beat_flag);                 // (it toggles from 1)
   draw_scene(show, test_frame(), inputs_at(301, 2001));
-  EXPECT_EQ(0, show.scene.beat_flag);
-  EXPECT_EQ(2001, show.scene.branch_time);  // the spark scene keeps the branch timer fresh
+  EXPECT_EQ(0, show.scenes.sparks.beat_flag);
+}
+
+// The branches grow on their scene's first frame, whenever it comes, then once more than
+// 25 ms have passed; under the last image they go on growing unseen.
+TEST_F(ShowScenes, BranchesGrowOnTheirFirstFrameThenEveryMoreThan25Ms) {
+  draw_scene(show, test_frame(), inputs_at(1200, 90000));
+  EXPECT_EQ(90000, show.scenes.branches.grown_time);
+  draw_scene(show, test_frame(), inputs_at(1201, 90025));
+  EXPECT_EQ(90000, show.scenes.branches.grown_time);
+  draw_scene(show, test_frame(), inputs_at(1201, 90026));
+  EXPECT_EQ(90026, show.scenes.branches.grown_time);
+  draw_scene(show, test_frame(), inputs_at(1340, 90052));
+  EXPECT_EQ(90052, show.scenes.branches.grown_time);
 }
 
 // The branches grow when more than 25 ms have passed since they last grew: frames exactly
 // 25 ms apart grow them every other frame, never on each.
 TEST_F(ShowScenes, BranchesGrowOnlyAfterMoreThanTheirPeriod) {
   draw_scene(show, test_frame(), inputs_at(1200, 1000));  // more than 25 ms since the start: grows
-  ASSERT_EQ(1000, show.scene.branch_time);
+  ASSERT_EQ(1000, show.scenes.branches.grown_time);
   std::vector<int32_t> grown_at;
   for (int32_t t = 1025; t <= 1150; t += 25) {
     draw_scene(show, test_frame(), inputs_at(1201, t));
-    grown_at.push_back(show.scene.branch_time);
+    grown_at.push_back(show.scenes.branches.grown_time);
   }
   EXPECT_EQ((std::vector<int32_t>{1000, 1050, 1050, 1100, 1100, 1150}), grown_at);
   draw_scene(show, test_frame(), inputs_at(1202, 1176));  // 26 ms
-  EXPECT_EQ(1176, show.scene.branch_time);
+  EXPECT_EQ(1176, show.scenes.branches.grown_time);
 }
 
 TEST_F(ShowScenes, GreetingsStayOnceShown) {
@@ -241,8 +257,8 @@ TEST_F(ShowScenes, GreetingsStayOnceShown) {
   for (int i = 0; i < 320 * 240; ++i) pixels16(greetz)[i] = uint16_t(0xFFFF);  // all opaque
   draw_scene(show, test_frame(), inputs_at(620, 5000));
   // The tiles and mask are black, so only greetings show: the first ten are in by 620.
-  for (std::size_t i = 0; i < greet_marks.size(); ++i) {
-    const GreetMark& g = greet_marks[i];
+  for (std::size_t i = 0; i < greeting_plates.size(); ++i) {
+    const GreetingPlate& g = greeting_plates[i];
     SCOPED_TRACE(i);
     const uint16_t expected = g.position <= 620 ? 0xFFFF : 0;
     EXPECT_EQ(expected, frame_store[std::size_t(g.y * 320 + g.x)]);
@@ -255,20 +271,21 @@ TEST_F(ShowScenes, GreetingsStayOnceShown) {
 TEST_F(ShowScenes, CrossFadeStepsOnlyAfterMoreThan45MsAndResumesTheSparkCounter) {
   common::Picture& target = data().pictures[PIC_STARA];
   for (int i = 0; i < 320 * 240; ++i) pixels16(target)[i] = 0xFFFF;
-  show.scene.step_counter = 6;  // as the spark scene may leave it
+  show.scenes.sparks.step_counter = 6;  // where the spark scene's cycle stopped
+  show.scenes.crossfade.step_counter = 3;  // never read before the first frame
   auto at = [&](int x, int y) { return frame_store[std::size_t(y * 320 + x)]; };
 
   draw_scene(show, test_frame(), inputs_at(900, 1000));  // first frame: the painting in palette 0
-  EXPECT_EQ(1000, show.scene.fade_step_time);
+  EXPECT_EQ(1000, show.scenes.crossfade.step_time);
   EXPECT_EQ(0, at(0, 1));
   draw_scene(show, test_frame(), inputs_at(901, 1045));  // 45 ms: no step
-  EXPECT_EQ(6, show.scene.step_counter);
+  EXPECT_EQ(6, show.scenes.crossfade.step_counter);
   draw_scene(show, test_frame(), inputs_at(901, 1046));  // 46 ms: step 7, the pass at (0, 1)
-  EXPECT_EQ(7, show.scene.step_counter);
+  EXPECT_EQ(7, show.scenes.crossfade.step_counter);
   EXPECT_EQ(0x0841, at(0, 1));
   EXPECT_EQ(0, at(0, 0));
   draw_scene(show, test_frame(), inputs_at(902, 1092));  // wraps to 0, no pass
-  EXPECT_EQ(0, show.scene.step_counter);
+  EXPECT_EQ(0, show.scenes.crossfade.step_counter);
   EXPECT_EQ(0, at(0, 0));
   draw_scene(show, test_frame(), inputs_at(902, 1138));  // 1: the pass at (0, 0)
   EXPECT_EQ(0x0841, at(0, 0));
@@ -283,32 +300,32 @@ TEST_F(ShowScenes, ObjectSceneAfterAFrameWithNothingProjectedRestoresNothing) {
   auto* colour_pixels = reinterpret_cast<uint32_t*>(colour.pixels);
   for (int i = 0; i < 320 * 240; ++i) colour_pixels[i] = 0xFF000000u | uint32_t(i);
   auto canvas_is_picture = [&] {
-    return std::memcmp(data().fx_canvas, colour_pixels, std::size_t(320 * 240) * 4) == 0;
+    return std::memcmp(show.fx_canvas, colour_pixels, std::size_t(320 * 240) * 4) == 0;
   };
   constexpr int32_t U = 65536;
   const std::vector<uint8_t> triangle = fx3d::mesh_file_bytes(
       {3, -3 * U, -3 * U, 0, 3 * U, -3 * U, 0, 0, 3 * U, 0, 2, 0, 1, 2, 0, 2, 1});
   const std::vector<uint8_t> nothing = fx3d::mesh_file_bytes({0, 0});
 
-  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));  // leaves an all-zero image
+  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size(), data().mesh));  // leaves an all-zero image
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
-    ASSERT_EQ(Scene::object, draw_scene(show, test_frame(), inputs_at(1032, 0)));
+    ASSERT_EQ(scene_named("object"), draw_scene(show, test_frame(), inputs_at(1032, 0)));
     EXPECT_EQ((std::array<int32_t, 4>{0, 0, -1, -1}),
-              (std::array<int32_t, 4>{show.scene.silhouette.left, show.scene.silhouette.top,
-                                      show.scene.silhouette.right, show.scene.silhouette.bottom}));
+              (std::array<int32_t, 4>{show.scenes.object.silhouette.left, show.scenes.object.silhouette.top,
+                                      show.scenes.object.silhouette.right, show.scenes.object.silhouette.bottom}));
     EXPECT_TRUE(canvas_is_picture());
   }
 
-  ASSERT_TRUE(fx3d::mesh_load(triangle.data(), triangle.size())) << fx3d::mesh_error();
+  ASSERT_TRUE(fx3d::mesh_load(triangle.data(), triangle.size(), data().mesh)) << fx3d::mesh_error();
   draw_scene(show, test_frame(), inputs_at(1032, 0));
-  EXPECT_FALSE(show.scene.silhouette.empty());
+  EXPECT_FALSE(show.scenes.object.silhouette.empty());
   EXPECT_FALSE(canvas_is_picture());  // the silhouette is cut in
 
-  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size()));
+  ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size(), data().mesh));
   draw_scene(show, test_frame(), inputs_at(1032, 0));  // restores the triangle's box, draws nothing
   EXPECT_TRUE(canvas_is_picture());
-  EXPECT_TRUE(show.scene.silhouette.empty());
+  EXPECT_TRUE(show.scenes.object.silhouette.empty());
   draw_scene(show, test_frame(), inputs_at(1032, 0));
   EXPECT_TRUE(canvas_is_picture());
 }

@@ -107,10 +107,10 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
       if (e.shown_ms > 0 && first_active[i] < 0) first_active[i] = n;
       if (e.shown_ms > 0 && e.fading_ms < e.fade_out_ms) last_drawn_frame[i] = n;
     }
-    if (paint_marks.empty() || paint_marks.back() != show.scene.paint_start_time)
-      paint_marks.push_back(show.scene.paint_start_time);
-    if (fade_marks.empty() || fade_marks.back() != show.scene.fade_step_time)
-      fade_marks.push_back(show.scene.fade_step_time);
+    if (paint_marks.empty() || paint_marks.back() != show.scenes.painting.start_time)
+      paint_marks.push_back(show.scenes.painting.start_time);
+    if (fade_marks.empty() || fade_marks.back() != show.scenes.crossfade.step_time)
+      fade_marks.push_back(show.scenes.crossfade.step_time);
   }
 
   EXPECT_EQ(0, allocations_in_frames);
@@ -126,15 +126,14 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
 
   // Every scene draws, in the order of the show.
   std::map<Scene, int> count;
-  Scene previous = Scene::towers;
+  Scene previous = 0;
   for (const FrameRecord& f : frames) {
     ++count[f.scene];
     EXPECT_GE(int(f.scene), int(previous)) << f.position;
     previous = f.scene;
   }
-  for (Scene s : {Scene::towers, Scene::sparks, Scene::tiles, Scene::painting, Scene::crossfade, Scene::object,
-                  Scene::branches, Scene::last_image})
-    EXPECT_GT(count[s], 25) << int(s);  // at least half a second each
+  for (Scene s = 0; s < Scene(scene_table.size()); ++s)
+    EXPECT_GT(count[s], 25) << scene_name(s);  // at least half a second each
 
   // The painting and the cross-fade start once: their markers leave −1 once and for good.
   EXPECT_EQ(2u, paint_marks.size());

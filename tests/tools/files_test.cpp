@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <png.h>
+
 #include "assets/png_codec.h"
 #include "files/part_file.h"
 #include "files/png_writer.h"
@@ -309,6 +311,56 @@ TEST(PngWriter, PixelsComeBackAsTheyWentInAndTheSamePixelsGiveTheSameBytes) {
       const uint8_t* in = &pixels[std::size_t(p * c.pixel_bytes)];
       const assets::Rgba8 out = back.pixels[std::size_t(p)];
       EXPECT_EQ((assets::Rgba8{in[0], in[1], in[2], c.pixel_bytes == 4 ? in[3] : uint8_t(255)}), out) << p;
+    }
+  }
+}
+
+// The generators read PNGs through the show's own reader: grey and palette files come out
+// opaque RGBA, a 16-bit file is refused with the reason, not misread.
+TEST(PngDecoder, GreyAndPaletteWidenToOpaqueRgbaAndSixteenBitsAreRefused) {
+  struct Case {
+    uint32_t format;
+    bool read;
+  };
+  const Case cases[] = {{PNG_FORMAT_GRAY, true}, {PNG_FORMAT_RGB_COLORMAP, true}, {PNG_FORMAT_LINEAR_Y, false}};
+  constexpr int w = 4, h = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = c.format;
+    // Greys 0, 30, 60 ... (16-bit: the same in the high byte); as a palette, grey entries.
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    std::vector<uint8_t> colormap(256 * 3);
+    for (int i = 0; i < 256; ++i) colormap[std::size_t(i) * 3] = colormap[std::size_t(i) * 3 + 1] = colormap[std::size_t(i) * 3 + 2] = uint8_t(i);
+    for (int i = 0; i < w * h; ++i) {
+      if (c.format == PNG_FORMAT_LINEAR_Y)
+        reinterpret_cast<uint16_t*>(pixels.data())[i] = uint16_t(i * 30 * 257);
+      else
+        pixels[std::size_t(i)] = uint8_t(i * 30);
+    }
+    if (c.format == PNG_FORMAT_RGB_COLORMAP) image.colormap_entries = 256;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0,
+                                          c.format == PNG_FORMAT_RGB_COLORMAP ? colormap.data() : nullptr));
+    std::vector<uint8_t> png(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0,
+                                          c.format == PNG_FORMAT_RGB_COLORMAP ? colormap.data() : nullptr));
+    png.resize(size);
+    assets::Image back;
+    std::string error;
+    ASSERT_EQ(c.read, assets::decode_png(png, back, error)) << error;
+    if (!c.read) {
+      EXPECT_NE(std::string::npos, error.find("16-bit")) << error;
+      continue;
+    }
+    ASSERT_EQ(w, back.width);
+    ASSERT_EQ(h, back.height);
+    for (int i = 0; i < w * h; ++i) {
+      const uint8_t g = uint8_t(i * 30);
+      EXPECT_EQ((assets::Rgba8{g, g, g, 255}), back.pixels[std::size_t(i)]) << i;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "common/frame.h"
@@ -126,13 +127,14 @@ TEST(PaintPlan, PaintsThePictureBroadStrokesFirst) {
 // The show's painter, once every record has landed (8 ms per pair after a 3.2 s flight),
 // leaves exactly the canvas the planner meant, and shows it in plain grey.
 TEST(PaintPlan, TheShowsPainterLandsThePlannedCanvas) {
-  fx3d::flight_tables_init();
+  const auto tables = std::make_unique<fx3d::FlightTables>();
+  fx3d::flight_tables_init(*tables);
   const std::vector<PaintRect> rects = tools::paint_plan(test_picture(), {.candidates = 40, .refined = 1});
   const GreyImage planned = tools::paint_result(rects, rects.size());
   GreyImage canvas(PAINT_PIXELS, 0);
   std::vector<uint16_t> frame(common::FRAME_PIXELS);
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), 8 * (3000 / 2 + 400), 0, rects, progress);
+  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), 8 * (3000 / 2 + 400), 0, rects, progress, *tables);
   EXPECT_EQ(canvas, planned);
   EXPECT_EQ(int64_t(rects.size()), progress.landed);
   EXPECT_EQ(frame[100 * PAINT_WIDTH + 90], (planned[100 * PAINT_WIDTH + 90] >> 3) * 0x0841);

@@ -9,6 +9,7 @@
 #include "assets/ornaments.h"
 #include "assets/pictures.h"
 #include "assets/theme.h"
+#include "runtime/greeting_plates.h"
 
 namespace assets {
 
@@ -109,29 +110,25 @@ Image draw_luot1() {
 
 namespace {
 
-// Plates of the greetings, in the order the scene shows them: (x, y) of each 105 x 22
-// place, the last one 160 wide.
-struct Plate {
-  int x, y, w;
-  const char* name;
+// The names on the plates, in the order the scene shows them; where each plate lies is the
+// show's own table (runtime/greeting_plates.h), so the scene uncovers exactly what is drawn.
+constexpr const char* PLATE_NAMES[] = {
+    "Quillmarsh",  "Umber Kite",    "Tallow & Reed", "Cinderwick",     "Velvet Modem",
+    "Oarfish Club", "Kiln Street",  "Parabola Nine", "Hollow Orchard", "Glasswren",
+    "Mossbyte",    "Drowsy Telex",  "Sorrelfin",     "Northwind Lab",  "and all the night owls",
 };
-constexpr Plate PLATES[] = {
-    {123, 61, 105, "Quillmarsh"},    {15, 17, 105, "Umber Kite"},      {15, 127, 105, "Tallow & Reed"},
-    {15, 61, 105, "Cinderwick"},     {123, 17, 105, "Velvet Modem"},   {15, 149, 105, "Oarfish Club"},
-    {123, 127, 105, "Kiln Street"},  {123, 39, 105, "Parabola Nine"},  {123, 149, 105, "Hollow Orchard"},
-    {123, 83, 105, "Glasswren"},     {15, 83, 105, "Mossbyte"},        {15, 39, 105, "Drowsy Telex"},
-    {123, 105, 105, "Sorrelfin"},    {15, 105, 105, "Northwind Lab"},  {15, 193, 160, "and all the night owls"},
-};
-constexpr int PLATE_H = 22;
+static_assert(std::size(PLATE_NAMES) == runtime::greeting_plates.size());
+constexpr int PLATE_H = runtime::GREETING_PLATE_H;
 
 }  // namespace
 
 Image draw_greetz(const Fonts& fonts) {
   Canvas canvas(320, 240);
   Mask names(320, 240), numbers(320, 240), aside(320, 240);
-  for (std::size_t i = 0; i < std::size(PLATES); ++i) {
-    const Plate& p = PLATES[i];
-    const bool last = i + 1 == std::size(PLATES);
+  for (std::size_t i = 0; i < runtime::greeting_plates.size(); ++i) {
+    const runtime::GreetingPlate& p = runtime::greeting_plates[i];
+    const char* const name = PLATE_NAMES[i];
+    const bool last = i + 1 == runtime::greeting_plates.size();
     // The plates sit one under another, 22 rows apart: the top and bottom row of each
     // stays clear, so the circles show between them.
     const float x0 = float(p.x), y0 = float(p.y) + 1.0f, x1 = float(p.x + p.w), y1 = float(p.y + PLATE_H) - 1.0f;
@@ -145,12 +142,12 @@ Image draw_greetz(const Fonts& fonts) {
     canvas.fill_sdf(box, [&](float px, float py) { return sd_box(px, py, (x0 + x1) * 0.5f + 4.0f, y1 - 2.0f, (x1 - x0) * 0.5f - 10.0f, 0.35f); },
                     mix(TEAL_DEEP, SLATE, 0.5f));
     if (last) {
-      fonts.serif().draw(aside, p.name, 12, x0 + 10.0f, p.y + 15);
+      fonts.serif().draw(aside, name, 12, x0 + 10.0f, p.y + 15);
     } else {
       // One size for all names; only one too long for it would step down.
       int size = 11;
-      while (size > 9 && fonts.heading().measure(p.name, size) > float(p.w) - 24.0f) --size;
-      fonts.heading().draw(names, p.name, size, x0 + 9.0f, p.y + 15);
+      while (size > 9 && fonts.heading().measure(name, size) > float(p.w) - 24.0f) --size;
+      fonts.heading().draw(names, name, size, x0 + 9.0f, p.y + 15);
       char number[4];
       std::snprintf(number, sizeof number, "%02d", int(i + 1));
       fonts.body().draw(numbers, number, 8, x1 - 13.0f, p.y + 10);

@@ -4,20 +4,23 @@
 //   - marks: getpid with 0x1c0c0 and a label, which the qemu-arm counting plugin records
 //     (an ordinary getpid anywhere else; a bare svc in the ARMv4T build, see mark()). Labels: 4n and 4n + 1 around the mixing before
 //     frame n, 4n + 2 and 4n + 3 around its drawing.
-//   - each frame is drawn inside frame_in<SCENE> and the mixing inside mix_for_frame, so
-//     that callgrind can total them per scene.
+//   - each frame is drawn inside frame_in<SCENE> (SCENE the scene's row in the scene table)
+//     and the mixing inside mix_for_frame, so that callgrind can total them per scene.
 // Prints `frame INDEX POSITION SCENE` per frame, with `HASH` appended under --hash (FNV-1a
 // of the frame's pixels), and at the end `audio FRAMES HASH` and `show FRAMES`.
 //   frame_count --data DIR [--fps N] [--hash]
+//   frame_count --list-scenes      the scene table, one line per scene: NAME FIRST_POSITION
 #if defined(__linux__)
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "fx2d/paint_table.h"
 #include "music/music.h"
@@ -79,34 +82,18 @@ CountHost host(show_music);
 
 [[gnu::noinline, gnu::noipa]] void mix_for_frame(uint32_t ms) { host.advance_to(ms); }
 
-// One instance per scene so that callgrind can total each; noipa keeps the compiler from
-// folding the identical bodies into one.
+// One instance per row of the scene table so that callgrind can total each; noipa keeps the
+// compiler from folding the identical bodies into one.
 template <runtime::Scene S>
 [[gnu::noinline, gnu::noipa]] bool frame_in() {
   return runtime::run_frame(host, show_music, show, loop_state);
 }
 
-bool frame_in(runtime::Scene scene) {
-  using runtime::Scene;
-  switch (scene) {
-    case Scene::towers: return frame_in<Scene::towers>();
-    case Scene::sparks: return frame_in<Scene::sparks>();
-    case Scene::tiles: return frame_in<Scene::tiles>();
-    case Scene::painting: return frame_in<Scene::painting>();
-    case Scene::crossfade: return frame_in<Scene::crossfade>();
-    case Scene::object: return frame_in<Scene::object>();
-    case Scene::branches: return frame_in<Scene::branches>();
-    case Scene::last_image: return frame_in<Scene::last_image>();
-    case Scene::none: break;
-  }
-  return frame_in<Scene::none>();
+template <std::size_t... S>
+constexpr auto frame_functions(std::index_sequence<S...>) {
+  return std::array<bool (*)(), sizeof...(S)>{frame_in<runtime::Scene(S)>...};
 }
-
-const char* scene_name(runtime::Scene scene) {
-  static const char* const names[] = {"towers",   "sparks", "tiles",    "painting",   "cross-fade",
-                                      "object",   "branches", "last-image", "none"};
-  return names[static_cast<int>(scene)];
-}
+constexpr auto frame_in_scene = frame_functions(std::make_index_sequence<runtime::scene_table.size()>());
 
 }  // namespace
 
@@ -120,8 +107,11 @@ int main(int argc, char** argv) {
       fps = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--hash") == 0) {
       host.hash = true;
+    } else if (std::strcmp(argv[i], "--list-scenes") == 0) {
+      for (const runtime::SceneEntry& e : runtime::scene_table) std::printf("%s %d\n", e.name, int(e.first_position));
+      return 0;
     } else {
-      std::fprintf(stderr, "usage: frame_count --data DIR [--fps N] [--hash]\n");
+      std::fprintf(stderr, "usage: frame_count --data DIR [--fps N] [--hash] | --list-scenes\n");
       return 2;
     }
   }
@@ -145,18 +135,18 @@ int main(int argc, char** argv) {
     mark(static_cast<unsigned long>(n) * 4 + 1);
     const runtime::Scene scene = runtime::scene_for_position(music::music_frame_sync(show_music, host));
     mark(static_cast<unsigned long>(n) * 4 + 2);
-    running = frame_in(scene);
+    running = frame_in_scene[std::size_t(scene)]();
     mark(static_cast<unsigned long>(n) * 4 + 3);
     if (loop_state.scene != scene) {
       std::fprintf(stderr, "frame_count: frame %lld drew %s, expected %s\n", static_cast<long long>(n),
-                   scene_name(loop_state.scene), scene_name(scene));
+                   runtime::scene_name(loop_state.scene), runtime::scene_name(scene));
       return 1;
     }
     if (host.hash)
-      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), int(loop_state.position), scene_name(scene),
-                  static_cast<unsigned long long>(host.frame_hash));
+      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), int(loop_state.position),
+                  runtime::scene_name(scene), static_cast<unsigned long long>(host.frame_hash));
     else
-      std::printf("frame %lld %d %s\n", static_cast<long long>(n), int(loop_state.position), scene_name(scene));
+      std::printf("frame %lld %d %s\n", static_cast<long long>(n), int(loop_state.position), runtime::scene_name(scene));
   }
   std::printf("audio %lld %016llx\n", static_cast<long long>(host.audio_frames),
               static_cast<unsigned long long>(host.audio_hash));

@@ -48,6 +48,7 @@ bool write_preview(const char* path, const std::vector<int32_t>& words, std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  fx3d::Mesh loaded_mesh;
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: %s OUT.bare [PREVIEW.png]\n", argv[0]);
     return 2;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   const std::vector<int32_t> words = tools::mesh_words(mesh);
   const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
   // The show's own loader decides: a file it would refuse at start-up is never written.
-  if (!fx3d::mesh_load(bytes.data(), bytes.size())) {
+  if (!fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh)) {
     std::fprintf(stderr, "the show would refuse this mesh: %s\n", fx3d::mesh_error());
     return 1;
   }

@@ -40,7 +40,7 @@ struct RowMark {
 std::array<RowMark, music::ROW_TIME_COUNT> marks;
 
 void note_row(const music::RowStart& start, void* /*context*/) {
-  const int32_t index = start.order * 64 + start.row;
+  const int32_t index = music::row_index(start.order, start.row);
   if (start.order < 0 || start.row < 0 || start.row > 63 || index >= music::ROW_TIME_COUNT) return;
   RowMark& m = marks[std::size_t(index)];
   if (!m.seen) m = {true, start.frame, SDL_GetTicks()};
@@ -54,75 +54,95 @@ int64_t frames_mixed(music::Music& music, common::Clock& clock) {
 // The show's own module is under 1 MB; a real one may be a few.
 constexpr std::size_t MODULE_FILE_MAX_BYTES = std::size_t{8} << 20;
 
-}  // namespace
+struct Options {
+  const char* module_path = nullptr;
+  int32_t last_position = 1362;
+};
 
-int main(int argc, char** argv) {
+// The command line; false (after the usage line) when it is not one.
+bool parse_options(int argc, char** argv, Options& options) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: music_soak MODULE [LAST_POSITION]\n");
-    return 2;
+    return false;
   }
-  const int32_t last_position = argc > 2 ? std::atoi(argv[2]) : 1362;
-  std::vector<uint8_t> image;
-  if (const std::string reason = common::read_data_file(argv[1], MODULE_FILE_MAX_BYTES, image); !reason.empty()) {
-    std::fprintf(stderr, "music_soak: %s %s\n", argv[1], reason.c_str());
-    return 2;
-  }
+  options.module_path = argv[1];
+  if (argc > 2) options.last_position = std::atoi(argv[2]);
+  return true;
+}
+
+// What playing on the device showed: where the song got to and the device's own pace.
+struct Played {
+  std::string driver;
+  int32_t position = 0;
+  uint32_t first_ms = 0, last_ms = 0;  // frames mixed against the tick count, from the first mixed frame
+  int64_t first_frames = 0, last_frames = 0;
+};
+
+// Plays `image` on the SDL device until the song passes `last_position` (or 20 minutes pass),
+// noting every row's start; false, having said why, when the device or the module fails.
+bool play_on_device(music::Music& music, const std::vector<uint8_t>& image, int32_t last_position, Played& played) {
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER) < 0) {
     std::fprintf(stderr, "music_soak: SDL_Init: %s\n", SDL_GetError());
-    return 1;
+    return false;
   }
-  static music::Music music;
-  if (music::music_open(music, music::MUSIC_RATE, AUDIO_FRAMES) != 1) {
-    std::fprintf(stderr, "music_soak: %s\n", music::audio_error());
-    return 1;
+  music::AudioDevice device;
+  if (music::music_open(device, music, music::MUSIC_RATE, AUDIO_FRAMES) != 1) {
+    std::fprintf(stderr, "music_soak: %s (%s)\n", device.error, device.device_error.c_str());
+    return false;
   }
   char driver[64] = "";
   SDL_AudioDriverName(driver, sizeof driver);
+  played.driver = driver;
   music::music_set_row_observer(music, note_row, nullptr);
   if (music::music_load(music, image.data(), image.size()) != 1) {
     std::fprintf(stderr, "music_soak: %s\n", music::music_error(music));
-    return 1;
+    return false;
   }
   common::Clock& clock = music::sdl_clock();
-  music::music_start(music, TICKS_PER_SECOND);
+  music::music_start(device, music, TICKS_PER_SECOND);
 
-  // The device's pace: frames mixed against the tick count, from the first mixed frame.
-  uint32_t first_ms = 0, last_ms = 0;
-  int64_t first_frames = 0, last_frames = 0;
   const uint32_t start_ms = SDL_GetTicks();
-  int32_t position = 0;
-  while (uint32_t(position) <= uint32_t(last_position) && SDL_GetTicks() - start_ms < GIVE_UP_MS) {
+  while (uint32_t(played.position) <= uint32_t(last_position) && SDL_GetTicks() - start_ms < GIVE_UP_MS) {
     SDL_Delay(POLL_MS);
-    position = music::music_frame_sync(music, clock);
+    played.position = music::music_frame_sync(music, clock);
     const int64_t frames = frames_mixed(music, clock);
-    if (frames > 0 && first_frames == 0) {
-      first_ms = SDL_GetTicks();
-      first_frames = frames;
+    if (frames > 0 && played.first_frames == 0) {
+      played.first_ms = SDL_GetTicks();
+      played.first_frames = frames;
     }
-    last_ms = SDL_GetTicks();
-    last_frames = frames;
+    played.last_ms = SDL_GetTicks();
+    played.last_frames = frames;
   }
   SDL_CloseAudio();
+  return true;
+}
 
-  // d = stamp - frames / 44.1 per started row; its drift from the first row, and what is left
-  // once a straight line (the device's own pace) is taken out.
+// Per started row: its first frame in ms of audio (x), stamp - that (d), and the stamp's lead
+// on the callback that started it.
+struct RowFit {
   std::vector<double> xs, ds, leads;
+  double max_drift = 0.0;     // of d from the first row's
+  double slope = 0.0;         // of the straight line through d: the device's own pace
+  double max_residual = 0.0;  // the largest departure from that line
+};
+
+// The rows' stamps against the audio thread's progress; false with fewer than two rows.
+bool fit_rows(music::Music& music, RowFit& fit) {
+  common::Clock& clock = music::sdl_clock();
   for (int32_t index = 0; index < music::ROW_TIME_COUNT; ++index) {
     const RowMark& m = marks[std::size_t(index)];
     if (!m.seen) continue;
-    const int32_t stamp = music::row_start_time(music, clock, (index / 64) * 100 + index % 64);
+    const int32_t stamp = music::row_start_time(music, clock, music::position_of_row_index(index));
     if (stamp == music::ROW_TIME_UNSET) continue;
     const double audio_ms = double(m.frame) * 1000.0 / music::MUSIC_RATE;
-    xs.push_back(audio_ms);
-    ds.push_back(double(stamp) - audio_ms);
-    leads.push_back(double(int32_t(uint32_t(stamp) - m.callback_ms)));
+    fit.xs.push_back(audio_ms);
+    fit.ds.push_back(double(stamp) - audio_ms);
+    fit.leads.push_back(double(int32_t(uint32_t(stamp) - m.callback_ms)));
   }
-  if (xs.size() < 2) {
-    std::fprintf(stderr, "music_soak: fewer than two rows heard\n");
-    return 1;
-  }
-  double max_drift = 0.0;
-  for (const double d : ds) max_drift = std::max(max_drift, std::fabs(d - ds.front()));
+  if (fit.xs.size() < 2) return false;
+  const std::vector<double>& xs = fit.xs;
+  const std::vector<double>& ds = fit.ds;
+  for (const double d : ds) fit.max_drift = std::max(fit.max_drift, std::fabs(d - ds.front()));
   const double n = double(xs.size());
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -131,19 +151,24 @@ int main(int argc, char** argv) {
     sxx += xs[i] * xs[i];
     sxy += xs[i] * ds[i];
   }
-  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-  const double intercept = (sy - slope * sx) / n;
-  double max_residual = 0.0;
+  fit.slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const double intercept = (sy - fit.slope * sx) / n;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    max_residual = std::max(max_residual, std::fabs(ds[i] - (intercept + slope * xs[i])));
+    fit.max_residual = std::max(fit.max_residual, std::fabs(ds[i] - (intercept + fit.slope * xs[i])));
   }
-  const double pace = last_ms > first_ms ? double(last_frames - first_frames) * 1000.0 / double(last_ms - first_ms) : 0.0;
+  return true;
+}
 
-  std::printf("driver %s; song position reached %d; %zu rows started in %.1f s of audio\n", driver,
-              position, xs.size(), xs.back() / 1000.0);
+void print_report(const Played& played, const RowFit& fit) {
+  const double pace = played.last_ms > played.first_ms ? double(played.last_frames - played.first_frames) * 1000.0 /
+                                                             double(played.last_ms - played.first_ms)
+                                                       : 0.0;
+  std::printf("driver %s; song position reached %d; %zu rows started in %.1f s of audio\n", played.driver.c_str(),
+              played.position, fit.xs.size(), fit.xs.back() / 1000.0);
   std::printf("device pace %.0f frames per second of tick count (%.3f of 44100)\n", pace, pace / music::MUSIC_RATE);
   // The stamps' lead on the audio thread, at the start and at the end of the run: equal when
   // the stamps do not drift from the thread's own progress.
+  const std::vector<double>& leads = fit.leads;
   const std::size_t edge = std::min<std::size_t>(100, leads.size() / 2);
   double lead_start = 0, lead_end = 0;
   for (std::size_t i = 0; i < edge; ++i) {
@@ -154,10 +179,32 @@ int main(int argc, char** argv) {
               "of the last %zu %.1f ms\n",
               *std::min_element(leads.begin(), leads.end()), *std::max_element(leads.begin(), leads.end()), edge,
               lead_start, edge, lead_end);
-  std::printf("stamp - frames/44.1 at the first row: %.1f ms; largest change over the run: %.1f ms\n", ds.front(),
-              max_drift);
+  std::printf("stamp - frames/44.1 at the first row: %.1f ms; largest change over the run: %.1f ms\n", fit.ds.front(),
+              fit.max_drift);
   std::printf("straight-line part: %.4f ms per second of audio; largest departure from it: %.1f ms\n",
-              slope * 1000.0, max_residual);
+              fit.slope * 1000.0, fit.max_residual);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse_options(argc, argv, options)) return 2;
+  std::vector<uint8_t> image;
+  if (const std::string reason = common::read_data_file(options.module_path, MODULE_FILE_MAX_BYTES, image);
+      !reason.empty()) {
+    std::fprintf(stderr, "music_soak: %s %s\n", options.module_path, reason.c_str());
+    return 2;
+  }
+  static music::Music music;
+  Played played;
+  if (!play_on_device(music, image, options.last_position, played)) return 1;
+  RowFit fit;
+  if (!fit_rows(music, fit)) {
+    std::fprintf(stderr, "music_soak: fewer than two rows heard\n");
+    return 1;
+  }
+  print_report(played, fit);
   SDL_Quit();
   return 0;
 }

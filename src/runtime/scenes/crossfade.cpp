@@ -1,9 +1,10 @@
-// The cross-fade from the finished painting into the colour picture: at a fixed cadence
-// every colour field of a quarter of the pixels steps one unit toward the target, cycling
-// through the four positions of each 2 x 2 block. No blending arithmetic at all.
+// 900..999: the cross-fade from the finished painting into the colour picture: at a fixed
+// cadence every colour field of a quarter of the pixels steps one unit toward the target,
+// cycling through the four positions of each 2 x 2 block. No blending arithmetic at all.
 #include <cstring>
 
 #include "fx2d/paint.h"
+#include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
 
 namespace runtime {
@@ -48,24 +49,29 @@ void crossfade_pass(common::FrameBuffer canvas, const uint16_t* target, int32_t 
   }
 }
 
-void crossfade_scene(Show& show, common::FrameBuffer frame, int32_t t) {
-  ShowData& data = *show.data;
-  SceneState& scene = show.scene;
-  const common::FrameBuffer canvas = common::as_frame(data.paint_canvas);
-  if (scene.fade_step_time == -1) {
+void crossfade_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) {
+  const ShowData& data = *show.data;
+  CrossfadeState& s = show.scenes.crossfade;
+  const int32_t t = in.frame_ticks_ms;
+  const common::FrameBuffer canvas = common::as_frame(show.paint_canvas);
+  if (s.step_time == -1) {
     // The painting is still 8-bit grey: colour it with palette phase 0 and fade from that.
-    fx2d::palette_map_frame(common::as_frame(data.fx_canvas), reinterpret_cast<const uint8_t*>(data.paint_canvas), 0);
-    std::memcpy(canvas.data(), data.fx_canvas, common::FRAME_BYTES);
-    scene.fade_step_time = t;
-  } else if (t - scene.fade_step_time > FADE_STEP_MS) {
-    scene.step_counter += 1;
-    if (scene.step_counter > 7) {
-      scene.step_counter = 0;
-    } else if (scene.step_counter % 2 == 1) {
-      const BlockPosition pos = pass_positions[scene.step_counter / 2];
+    fx2d::palette_map_frame(common::as_frame(show.fx_canvas), reinterpret_cast<const uint8_t*>(show.paint_canvas), 0,
+                            data.flight);
+    std::memcpy(canvas.data(), show.fx_canvas, common::FRAME_BYTES);
+    s.step_time = t;
+    // The passes keep the phase at which the spark scene's eight-step cycle stopped: the show
+    // was tuned with one counter for both. Read once; from here the cross-fade counts alone.
+    s.step_counter = show.scenes.sparks.step_counter;
+  } else if (t - s.step_time > FADE_STEP_MS) {
+    s.step_counter += 1;
+    if (s.step_counter > 7) {
+      s.step_counter = 0;
+    } else if (s.step_counter % 2 == 1) {
+      const BlockPosition pos = pass_positions[s.step_counter / 2];
       crossfade_pass(canvas, data.pictures[PIC_STARA].rgb565(), pos.dx, pos.dy);
     }
-    scene.fade_step_time = t;
+    s.step_time = t;
   }
   std::memcpy(frame.data(), canvas.data(), common::FRAME_BYTES);
 }

@@ -1,9 +1,11 @@
-// The two scenes drawn straight from pictures: parallax bands of the towers and the circle
-// tiles under their mask. Pure functions of the frame time; no state.
+// 500..699: circle tiles, a circle pattern scrolled under a differently spaced circle mask,
+// with the greeting plates uncovered on their rows. A function of the frame time and the
+// position; no state.
 #include <cassert>
 #include <cmath>
-#include <cstring>
 
+#include "fx2d/blit.h"
+#include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
 
 namespace runtime {
@@ -12,38 +14,10 @@ namespace {
 using common::FRAME_HEIGHT;
 using common::FRAME_WIDTH;
 
-// Picture rows wrap every 240 rows. The sources stay positive for the first 8 hours of a
-// run; past that the remainder would go negative, so it is folded back into 0..239.
-int32_t wrap_row(int32_t v) {
-  const int32_t r = v % FRAME_HEIGHT;
-  return r < 0 ? r + FRAME_HEIGHT : r;
-}
-
-void copy_columns(uint16_t* dst_row, const uint16_t* src_row, int first, int last) {
-  std::memcpy(dst_row + first, src_row + first, std::size_t(last - first + 1) * sizeof(uint16_t));
-}
-
 constexpr float TILE_K1 = 1.0f / 1400.0f;
 constexpr float TILE_K2 = 1.0f / 1500.0f;
 
 }  // namespace
-
-void draw_towers(common::FrameBuffer frame, const uint16_t* towers, int32_t t) {
-  const int32_t i_outer = 1000000 - t / 30;  // falls by one every 30 ms
-  const int32_t i_middle = i_outer / 2;
-  const int32_t i_centre = i_outer / 4;
-  for (int l = 0; l < FRAME_HEIGHT; ++l) {
-    uint16_t* dst = frame.data() + l * FRAME_WIDTH;
-    const uint16_t* a = towers + wrap_row(l + i_outer) * FRAME_WIDTH;
-    const uint16_t* b = towers + wrap_row(l + i_middle) * FRAME_WIDTH;
-    const uint16_t* c = towers + wrap_row(l + i_centre) * FRAME_WIDTH;
-    copy_columns(dst, a, 0, 99);
-    copy_columns(dst, b, 100, 149);
-    copy_columns(dst, c, 150, 169);
-    copy_columns(dst, b, 170, 219);
-    copy_columns(dst, a, 220, 319);
-  }
-}
 
 void draw_circle_tiles(common::FrameBuffer frame, const common::Picture& tile, const common::Picture& mask, int32_t t) {
   // Offsets reach 31 (tile) and 33 (mask) beyond the 320 x 240 window; start-up refuses
@@ -69,6 +43,14 @@ void draw_circle_tiles(common::FrameBuffer frame, const common::Picture& tile, c
     const uint16_t* m = mask_px + mask.width * (my + l) + mx;
     for (int x = 0; x < FRAME_WIDTH; ++x) dst[x] = uint16_t(src[x] & m[x]);  // black cuts a hole, white keeps
   }
+}
+
+void tiles_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) {
+  const ShowData& data = *show.data;
+  draw_circle_tiles(frame, data.pictures[PIC_CIRCLE32], data.pictures[PIC_CIRCLE34], in.frame_ticks_ms);
+  const uint16_t* greetz = data.pictures[PIC_GREETZ].rgb565();
+  for (const GreetingPlate& g : greeting_plates)
+    if (uint32_t(in.position) >= uint32_t(g.position)) fx2d::blit_masked(frame, greetz, g.x, g.y, g.w, GREETING_PLATE_H);
 }
 
 }  // namespace runtime

@@ -1,0 +1,103 @@
+// 1000..1199: the object cut into the colour picture, shown as halftone dots; from position
+// 1148 it flies at the viewer and the white noise slides in from the left.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fx3d/halftone.h"
+#include "fx3d/matrix.h"
+#include "fx3d/mesh.h"
+#include "runtime/scenes/scenes.h"
+#include "runtime/timeline.h"
+
+namespace runtime {
+namespace {
+
+using common::FRAME_BYTES;
+using common::FRAME_HEIGHT;
+using common::FRAME_WIDTH;
+
+// Precision of the object's path as the show was tuned: products of the integer times in
+// double precision, rounded to single; subtractions in double on that single value,
+// rounded to single again.
+float times_then_minus(int32_t d, double factor, double minus) {
+  const float product = float(double(d) * factor);
+  return float(double(product) - minus);
+}
+
+// Gives the canvas picture 7 back. mesh_draw only ever writes black, and only inside the box
+// it returned, so when the last frame was this scene's only its silhouette's box needs
+// copying: a few dozen rows of a few hundred bytes, not 307,200 bytes. After any other scene
+// (which may use the canvas for its own pictures) the whole picture is copied.
+void restore_object_canvas(Show& show, bool continuing) {
+  const uint32_t* picture = show.data->pictures[PIC_STARA_ARGB].argb32();
+  if (!continuing) {
+    std::memcpy(show.fx_canvas, picture, sizeof show.fx_canvas);
+    return;
+  }
+  const fx3d::ScreenBox& box = show.scenes.object.silhouette;
+  if (box.empty()) return;
+  const std::size_t row_bytes = std::size_t(box.right - box.left + 1) * sizeof(uint32_t);
+  for (int32_t y = box.top; y <= box.bottom; ++y) {
+    const int32_t at = y * FRAME_WIDTH + box.left;
+    std::memcpy(show.fx_canvas + at, picture + at, row_bytes);
+  }
+}
+
+}  // namespace
+
+float bounce_height(int32_t d1) {
+  const float u = float(d1) * 0.001f + 1.0f;
+  const float a = float(double(4.0f / ((u * u) * (u * u))) - 0.05);
+  return a < 0.0f ? 0.0f : a;
+}
+
+ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2) {
+  if (p <= uint32_t(OBJECT_RISES_UNTIL))
+    return {times_then_minus(1000 - std::min<int32_t>(d0, 1000), -0.01, 0.3), -20.0f};  // rises from −10.3
+  if (p <= uint32_t(OBJECT_STILL_UNTIL)) return {float(-0.3), -20.0f};
+  if (p <= uint32_t(OBJECT_BOUNCES_UNTIL)) {
+    const float bounce = bounce_height(d1) * std::sin(float(double(d1) * 0.02));
+    return {float(double(bounce) - 0.3), -20.0f};
+  }
+  return {times_then_minus(d2, -0.01, 0.3), times_then_minus(d1, -0.002, 7.0)};
+}
+
+int32_t noise_slide_width(int32_t d2) { return std::clamp<int32_t>(d2 / 5, 0, FRAME_WIDTH); }
+
+void object_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) {
+  const ShowData& data = *show.data;
+  ObjectState& s = show.scenes.object;
+  const uint32_t p = uint32_t(in.position);
+  const int32_t t = in.frame_ticks_ms;
+  const int32_t d0 = t - in.heard(HEARD_OBJECT_RISE);
+  const int32_t d1 = t - in.heard(HEARD_BOUNCE);
+  const int32_t d2 = t - in.heard(HEARD_NOISE_SLIDE);
+  const bool flies_at_viewer = p >= uint32_t(heard_positions[HEARD_NOISE_SLIDE]);
+
+  restore_object_canvas(show, show.drawn_scene == scene_named("object"));
+  std::memset(frame.data(), 0, FRAME_BYTES);
+
+  const ObjectPlace place = object_place(p, d0, d1, d2);
+  fx3d::Matrix& m = s.matrix;
+  fx3d::matrix_reset(m);
+  fx3d::matrix_translate(m, 1.5f, place.y, place.z);
+  fx3d::matrix_rotate_y(m, float(t) * 0.001f);
+  if (flies_at_viewer) fx3d::matrix_rotate_z(m, float(d2) * 0.005f);
+  s.silhouette = fx3d::mesh_draw(data.mesh, m, show.fx_canvas);
+
+  const float k = p <= uint32_t(OBJECT_STILL_UNTIL) ? 100.0f : 120.0f;
+  const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);
+  fx3d::halftone_draw(frame, show.fx_canvas, gain, data.halftone);
+
+  if (flies_at_viewer) {
+    // The white noise slides in from the left edge, one column per 5 ms.
+    const int32_t w = noise_slide_width(d2);
+    const uint16_t* noise = data.pictures[PIC_WHITENOISE].rgb565();
+    for (int r = 0; r < FRAME_HEIGHT; ++r)
+      std::memcpy(frame.data() + r * FRAME_WIDTH, noise + r * FRAME_WIDTH + (FRAME_WIDTH - w),
+                  std::size_t(w) * sizeof(uint16_t));
+  }
+}
+
+}  // namespace runtime

@@ -53,7 +53,9 @@ const MOMENTS = [
   {skip_to: 500, from: 700, position: 716, scene: 'painting'},
   {skip_to: 800, from: 1000, position: 1016, scene: 'object'},
 ];
-const SCENE_NAMES = ['towers', 'sparks', 'tiles', 'painting', 'crossfade', 'object', 'branches', 'last_image'];
+// The scene table as the native program prints it: the page reports a scene by its row.
+const SCENE_NAMES = execFileSync(path.join(path.dirname(args.capture), 'vorlakine'), ['--list-scenes'],
+                                 {encoding: 'utf8'}).trim().split('\n').map((line) => line.split(' ')[0]);
 // Mean colour distance (RGB, each 0..1) allowed between a canvas snapshot and the stills of its
 // position. A row lasts about seven frames and the capture's still is the row's first, while
 // the snapshot may be any of them: it is compared with the nearer of the stills of its row

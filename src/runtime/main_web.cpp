@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/rng.h"
 #include "fx2d/paint_table.h"
 #include "music/audio_web.h"
 #include "music/music.h"
 #include "runtime/frame_loop.h"
 #include "runtime/host_web.h"
 #include "runtime/show_data.h"
+#include "runtime/show_start.h"
 #include "runtime/timeline.h"
 
 extern "C" {
@@ -73,31 +73,32 @@ void frame() {
   }
 }
 
-// One run of the show: freshly loaded data, a fresh show, music and frame state, then the
-// frames.
-bool begin_run() {
-  using namespace runtime;
-  const LoadResult loaded = load_show_data(show_data, "data", 1);  // 1: where a program's generator starts
-  if (loaded.status != LoadStatus::ok) {
-    vk_web_failed(load_failure_line(loaded).c_str());
-    return false;
+// The music on the page's audio (or its silent device), with the row observer the browser
+// test reads the sound's timing through.
+class WebMusicOutput final : public runtime::MusicOutput {
+ public:
+  void open(music::Music& music) override { music::music_open_web(music, music::MUSIC_RATE); }
+  void start(music::Music& music) override {
+    row_frames.fill(-1);
+    music::music_set_row_observer(music, note_row, nullptr);
+    music::music_start_web(music, TICKS_PER_SECOND, host.ticks_ms());
   }
-  loop_state = FrameLoopState{};
+};
+
+// One run of the show over the loaded data: a fresh show, music and frame state, started as
+// every program starts one, then the frames.
+void begin_run() {
+  loop_state = runtime::FrameLoopState{};
   started = false;
   frames = 0;
   show_music.emplace();
   // No mixer to read in a page: the volumes stay at what a desktop without one reads, 0.
-  music::music_open_web(*show_music, music::MUSIC_RATE);
-  timeline_init(show, show_data, fx2d::paint_rect_table);
-  music::music_load(*show_music, show_data.module_image.data(), show_data.module_size, show.rng);
-  row_frames.fill(-1);
-  music::music_set_row_observer(*show_music, note_row, nullptr);
-  music::music_start_web(*show_music, TICKS_PER_SECOND, host.ticks_ms());
+  WebMusicOutput output;
+  runtime::start_run(show, *show_music, show_data, fx2d::paint_rect_table, output);
   running = true;
   // 0 frames per second: the page's animation frames; the caller returns at once and the
   // page keeps the program's state for them.
   emscripten_set_main_loop(frame, 0, 0);
-  return true;
 }
 
 }  // namespace
@@ -106,7 +107,8 @@ bool begin_run() {
 // place: the show from its start, as a second start of the program would play it.
 extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_restart() {
   if (running) return 0;
-  return begin_run() ? 1 : 0;
+  begin_run();
+  return 1;
 }
 
 // The mixer frame at which a row began and the time (the show's clock) it was heard, -1 and
@@ -121,4 +123,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_heard(int position) {
   return music::row_start_time(*show_music, host, position);
 }
 
-int main() { return begin_run() ? 0 : 1; }
+int main() {
+  using namespace runtime;
+  const LoadResult loaded = load_show_data(show_data, "data", 1);  // 1: where a program's generator starts
+  if (loaded.status != LoadStatus::ok) {
+    vk_web_failed(load_failure_line(loaded).c_str());
+    return 1;
+  }
+  begin_run();
+  return 0;
+}

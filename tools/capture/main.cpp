@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -406,15 +407,18 @@ std::vector<std::string> capture_inputs(const std::string& data_dir) {
   return inputs;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // No file of the capture (nor ffmpeg's output) may take a closed standard stream's number.
-  const bool standard_output_open = tools::hold_standard_streams();
-  capture::Options o;
+// What the command line asks for.
+struct Request {
+  capture::Options options;
   bool output_given = false;
-  bool force = false;
   bool data_given = false;
+  bool force = false;
+};
+
+// Reads the command line into `r`. Returns the exit status where the program ends here
+// (after --help, or on an option it does not take), or nothing to go on.
+std::optional<int> parse_arguments(int argc, char** argv, bool standard_output_open, Request& r) {
+  capture::Options& o = r.options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -436,12 +440,12 @@ int main(int argc, char** argv) {
       return print_help(standard_output_open);
     } else if (a == "-o" || a == "--output") {
       o.output = value("--output");
-      output_given = true;
+      r.output_given = true;
     } else if (a == "--format") {
       o.format = value("--format");
     } else if (a == "--data") {
       o.data_dir = value("--data");
-      data_given = true;
+      r.data_given = true;
     } else if (a == "--fps") {
       o.fps = int(number("--fps", 1, 1000));
     } else if (a == "--start") {
@@ -455,7 +459,7 @@ int main(int argc, char** argv) {
     } else if (a == "--seed") {
       o.seed = uint32_t(number("--seed", 0, 0x7FFFFFFF));
     } else if (a == "--force") {
-      force = true;
+      r.force = true;
     } else if (a == "-q" || a == "--quiet") {
       o.progress = false;
     } else {
@@ -463,10 +467,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  return std::nullopt;
+}
 
+// What the capture writes: the format asked for, or the one the output's name implies (set
+// in `o.format`), checked against the output. Nothing, with the reason said, where they do
+// not fit together.
+const capture::OutputFormat* output_format(capture::Options& o, bool output_given) {
   if (output_given && o.output.empty()) {
     std::fprintf(stderr, "vorlakine-capture: --output needs a file or folder name, not an empty one\n");
-    return 2;
+    return nullptr;
   }
   if (o.format.empty()) {
     if (o.output.empty())
@@ -479,7 +489,7 @@ int main(int argc, char** argv) {
                    "vorlakine-capture: cannot tell what to write from the name %s: videos are .mp4 or .webm; for PNG "
                    "frames name a folder (--format png makes a folder of any name)\n",
                    o.output.c_str());
-      return 2;
+      return nullptr;
     } else
       o.format = "png";
   }
@@ -487,86 +497,122 @@ int main(int argc, char** argv) {
   if (format == nullptr) {
     std::fprintf(stderr, "vorlakine-capture: unknown format %s (%s)\n", o.format.c_str(),
                  capture::output_format_names().c_str());
-    return 2;
+    return nullptr;
   }
   if (format->writes != capture::Writes::nothing && o.output.empty()) {
     std::fprintf(stderr, "vorlakine-capture: --output is needed for %s (see --help)\n", o.format.c_str());
-    return 2;
+    return nullptr;
   }
   if (!o.stills.empty() && o.output.empty()) {
     std::fprintf(stderr, "vorlakine-capture: --still needs --output: the stills are written beside it (see --help)\n");
-    return 2;
+    return nullptr;
   }
   if (format->writes == capture::Writes::video && is_directory(o.output)) {
     std::fprintf(stderr, "vorlakine-capture: %s is a folder, not a video file name\n", o.output.c_str());
-    return 2;
+    return nullptr;
   }
-  // Positions: the show plays 0 to LAST_POSITION; rows are 0 to 63.
+  return format;
+}
+
+// Whether --start, --end and every --still name positions the show plays (0 to
+// LAST_POSITION, rows 0 to 63) in a range that holds one; says why not.
+bool positions_are_valid(const capture::Options& o) {
   if (o.start_position > o.end_position) {
     std::fprintf(stderr, "vorlakine-capture: --start %d comes after --end %d\n", o.start_position, o.end_position);
-    return 2;
+    return false;
   }
   if (next_real_position(o.start_position) > o.end_position) {
     std::fprintf(stderr, "vorlakine-capture: no song position lies from %d to %d (rows run from 0 to 63)\n",
                  o.start_position, o.end_position);
-    return 2;
+    return false;
   }
   if (o.start_position > runtime::LAST_POSITION) {
     std::fprintf(stderr, "vorlakine-capture: --start %d is past the show's end (position %d)\n", o.start_position,
                  runtime::LAST_POSITION);
-    return 2;
+    return false;
   }
   for (const int32_t still : o.stills) {
     if (still > runtime::LAST_POSITION) {
       std::fprintf(stderr, "vorlakine-capture: --still %d is past the show's end (position %d)\n", still,
                    runtime::LAST_POSITION);
-      return 2;
+      return false;
     }
     if (still > o.end_position) {
       std::fprintf(stderr, "vorlakine-capture: --still %d is past --end %d, where the capture stops\n", still,
                    o.end_position);
-      return 2;
+      return false;
     }
   }
+  return true;
+}
+
+// Sets `o.data_dir` to the show's data folder where --data did not name one; says so if
+// the folder is not there.
+bool find_data_folder(capture::Options& o, bool data_given) {
   if (!data_given) o.data_dir = runtime::show_data_dir();
   if (!is_directory(o.data_dir)) {
     std::fprintf(stderr, "vorlakine-capture: no data folder '%s'%s (build the project: it generates data/ next to the programs; or pass --data DIR)\n",
                  o.data_dir.c_str(), data_given ? "" : (std::string(", nor ") + common::INSTALLED_DATA_DIR).c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
 
-  std::string still_prefix;
-  if (format->writes == capture::Writes::png_frames)
-    still_prefix = o.output + "/";
-  else if (!o.output.empty() && is_directory(o.output))
-    still_prefix = o.output + "/";  // --format null -o FOLDER: the stills go into it
-  else if (!o.output.empty())
-    still_prefix = stem_of(o.output) + "-";
+// What the stills' names start with: the frames folder, the folder given to --format null,
+// or the video's name without its extension.
+std::string still_prefix_of(const capture::Options& o, const capture::OutputFormat& format) {
+  if (format.writes == capture::Writes::png_frames) return o.output + "/";
+  if (!o.output.empty() && is_directory(o.output)) return o.output + "/";  // --format null -o FOLDER: the stills go into it
+  if (!o.output.empty()) return stem_of(o.output) + "-";
+  return "";
+}
 
+// Whether every output may be written: none is a file the show reads, and a frames folder
+// holds no earlier capture's frames unless --force; says why not.
+bool outputs_are_free(const capture::Options& o, const capture::OutputFormat& format, const std::string& still_prefix,
+                      bool force) {
   // Nothing the show reads may be written over, however it is named (a link, another path
   // to the same file): compared by the files' identity.
   const std::vector<std::string> inputs = capture_inputs(o.data_dir);
   std::vector<std::string> outputs;
-  if (format->writes == capture::Writes::png_frames) outputs = {o.output, o.output + "/audio.wav"};
+  if (format.writes == capture::Writes::png_frames) outputs = {o.output, o.output + "/audio.wav"};
   else if (!o.output.empty()) outputs = {o.output};
   for (const int32_t still : o.stills) outputs.push_back(still_prefix + "still-" + std::to_string(still) + ".png");
   for (const std::string& out : outputs) {
     if (const std::string* input = tools::output_is_input(out, inputs)) {
       std::fprintf(stderr, "vorlakine-capture: the output %s is the show's own %s; name another %s\n", out.c_str(),
                    input->c_str(), is_directory(out) ? "folder" : "file");
-      return 2;
+      return false;
     }
   }
-  if (format->writes == capture::Writes::png_frames && !force && !frames_in(o.output).empty()) {
+  if (format.writes == capture::Writes::png_frames && !force && !frames_in(o.output).empty()) {
     std::fprintf(stderr,
                  "vorlakine-capture: %s holds frames of an earlier capture; pass --force to replace them, or name "
                  "another folder\n",
                  o.output.c_str());
-    return 2;
+    return false;
   }
+  return true;
+}
 
+// The closing line of a capture that showed its progress.
+void print_summary(const capture::OutputFormat& format, const capture::Result& r, double wall) {
+  if (format.writes == capture::Writes::nothing)
+    std::fprintf(stderr, "%lld frames rendered (nothing written but stills), %.1f s of show in %.1f s (%.1fx real time)\n",
+                 static_cast<long long>(r.frames_rendered), r.show_seconds, wall,
+                 wall > 0 ? r.show_seconds / wall : 0.0);
+  else
+    std::fprintf(stderr, "%lld frames written (%lld rendered), %.2f s of sound, %.1f s of show in %.1f s (%.1fx real time)\n",
+                 static_cast<long long>(r.frames_written), static_cast<long long>(r.frames_rendered),
+                 double(r.audio_frames_written) / music::MUSIC_RATE, r.show_seconds, wall,
+                 wall > 0 ? r.show_seconds / wall : 0.0);
+}
+
+// Plays the show into the outputs and completes them; returns the exit status.
+int capture_show(const capture::Options& o, const capture::OutputFormat& format, const std::string& still_prefix,
+                 bool force) {
   catch_stop_signals();
-  ToolSink sink(o, *format, still_prefix, force);
+  ToolSink sink(o, format, still_prefix, force);
   ProgressSink progress(sink, o.progress, o.fps);
   // One line for a failure, on a line of its own; everything this run made is removed
   // first. A stop signal ends the program with that signal once the files are gone.
@@ -584,23 +630,28 @@ int main(int argc, char** argv) {
   const capture::Result r = capture::run_capture(o, progress);
   if (!r.ok) return fail(r.error);
   progress.done(sink.last_position);
-  if (r.frames_written == 0 && format->writes != capture::Writes::nothing)
+  if (r.frames_written == 0 && format.writes != capture::Writes::nothing)
     return fail("no frame of the show shows a position from " + std::to_string(o.start_position) + " to " +
                 std::to_string(o.end_position) + ": nothing written");
   if (const std::vector<int32_t> missing = sink.missing_stills(); !missing.empty())
     return fail("no frame showed position " + std::to_string(missing.front()) + " or later: no still of it");
   if (std::string error; !sink.finish(error)) return fail(error);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  if (o.progress) {
-    if (format->writes == capture::Writes::nothing)
-      std::fprintf(stderr, "%lld frames rendered (nothing written but stills), %.1f s of show in %.1f s (%.1fx real time)\n",
-                   static_cast<long long>(r.frames_rendered), r.show_seconds, wall,
-                   wall > 0 ? r.show_seconds / wall : 0.0);
-    else
-      std::fprintf(stderr, "%lld frames written (%lld rendered), %.2f s of sound, %.1f s of show in %.1f s (%.1fx real time)\n",
-                   static_cast<long long>(r.frames_written), static_cast<long long>(r.frames_rendered),
-                   double(r.audio_frames_written) / music::MUSIC_RATE, r.show_seconds, wall,
-                   wall > 0 ? r.show_seconds / wall : 0.0);
-  }
+  if (o.progress) print_summary(format, r, wall);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No file of the capture (nor ffmpeg's output) may take a closed standard stream's number.
+  const bool standard_output_open = tools::hold_standard_streams();
+  Request r;
+  if (const std::optional<int> status = parse_arguments(argc, argv, standard_output_open, r)) return *status;
+  const capture::OutputFormat* format = output_format(r.options, r.output_given);
+  if (format == nullptr || !positions_are_valid(r.options)) return 2;
+  if (!find_data_folder(r.options, r.data_given)) return 1;
+  const std::string still_prefix = still_prefix_of(r.options, *format);
+  if (!outputs_are_free(r.options, *format, still_prefix, r.force)) return 2;
+  return capture_show(r.options, *format, still_prefix, r.force);
 }

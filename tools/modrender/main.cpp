@@ -116,45 +116,51 @@ int parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  standard_output_open = tools::hold_standard_streams();
-  Options o;
-  if (const int status = parse(argc, argv, o); status != 0) return status < 0 ? 0 : status;
-
+// Reads the module and loads it into `music`, started; says why not. The output must not be
+// the module: compared by the files' identity, a link to it or another path to it is the
+// module too.
+bool load_module(const Options& o, music::Music& music) {
   std::vector<uint8_t> image;
   if (const std::string reason = common::read_data_file(o.input, MODULE_FILE_MAX_BYTES, image); !reason.empty()) {
     std::fprintf(stderr, "modrender: %s %s\n", o.input.c_str(), reason.c_str());
-    return 1;
+    return false;
   }
-  // By the files' identity: a link to the module, or another path to it, is the module too.
   if (!o.output.empty() && (o.output == o.input || tools::output_is_input(o.output, {&o.input, 1}))) {
     std::fprintf(stderr, "modrender: the output %s is the module itself; name another file\n", o.output.c_str());
-    return 1;
+    return false;
   }
-  static music::Music music;
   music::music_open_virtual(music, modrender::RATE);
   if (music::music_load(music, image.data(), image.size()) == 0) {
     std::fprintf(stderr, "modrender: %s is not a module this player knows: %s\n", o.input.c_str(),
                  music::music_error(music));
-    return 1;
+    return false;
   }
   music::music_start_core(music, 50);
+  return true;
+}
 
-  // Written under a temporary name beside the file asked for and renamed to it only once
-  // complete: a failed render leaves no file and does not touch one already there.
-  tools::WavWriter wav;
-  if (!o.output.empty()) {
-    if (std::string error; !wav.open(o.output, modrender::RATE, error)) {
-      std::fprintf(stderr, "modrender: %s\n", error.c_str());
-      return 1;
-    }
+// Opens the WAV file, if one is asked for. It is written under a temporary name beside the
+// file asked for and renamed to it only once complete: a failed render leaves no file and
+// does not touch one already there.
+bool open_output(const Options& o, tools::WavWriter& wav) {
+  if (o.output.empty()) return true;
+  if (std::string error; !wav.open(o.output, modrender::RATE, error)) {
+    std::fprintf(stderr, "modrender: %s\n", error.c_str());
+    return false;
   }
+  return true;
+}
 
-  const bool to_song_end = o.seconds < 0.0;
-  const double seconds = to_song_end ? double(DEFAULT_LIMIT_SECONDS) : o.seconds;
-  modrender::Renderer renderer(music);
+// Prints the row starts not printed yet (`printed` counts those that were).
+void print_rows(const modrender::Renderer& renderer, std::size_t& printed) {
+  for (; printed < renderer.rows().size(); ++printed) {
+    std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
+  }
+}
+
+// Renders `seconds` of sound, or to the song's end, into the WAV file and the row listing,
+// with progress on standard error once it takes a while; says why if a write fails.
+bool render(const Options& o, double seconds, bool to_song_end, modrender::Renderer& renderer, tools::WavWriter& wav) {
   // At most MAX_SECONDS (checked when parsed): the product fits, and the WAV can hold it.
   renderer.start(int64_t(seconds * modrender::RATE), to_song_end);
   if (o.rows) std::puts("# order row pattern frame speed tempo first");
@@ -169,11 +175,7 @@ int main(int argc, char** argv) {
   while ((got = renderer.next(buffer)) > 0) {
     if (!o.output.empty() && !wav.write(buffer.data(), got, write_error)) break;
     if (o.rows && std::ferror(stdout)) break;  // the listing cannot arrive: said below
-    if (o.rows) {
-      for (; printed < renderer.rows().size(); ++printed) {
-        std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
-      }
-    }
+    if (o.rows) print_rows(renderer, printed);
     if (std::chrono::steady_clock::now() >= next_progress) {
       std::fprintf(stderr, "%smodrender: %lld s of %lld s rendered, %zu rows%s", progress_in_place ? "\r" : "",
                    static_cast<long long>(renderer.frames() / modrender::RATE),
@@ -185,12 +187,10 @@ int main(int argc, char** argv) {
   if (progress_shown && progress_in_place) std::fputc('\n', stderr);
   if (!write_error.empty()) {
     std::fprintf(stderr, "modrender: %s\n", write_error.c_str());
-    return 1;
+    return false;
   }
   if (o.rows) {
-    for (; printed < renderer.rows().size(); ++printed) {
-      std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
-    }
+    print_rows(renderer, printed);
     const char* stopped_by = renderer.stopped_by() == modrender::Stop::song_end      ? "song_end"
                              : renderer.stopped_by() == modrender::Stop::stalled_row ? "stalled_row"
                                                                                      : "limit";
@@ -198,33 +198,58 @@ int main(int argc, char** argv) {
                 static_cast<long long>(renderer.frames()), double(renderer.frames()) / modrender::RATE,
                 renderer.rows().size(), renderer.revisits(), stopped_by);
   }
-  if (to_song_end) {
-    const music::RowStart& end = renderer.end_row();
-    const double at = double(renderer.frames()) / modrender::RATE;
-    switch (renderer.stopped_by()) {
-      case modrender::Stop::song_end:
-        std::fprintf(stderr, "modrender: first pass ended at %.3f s: order %d row %d returns to a row already played\n",
-                     at, end.order, end.row);
-        break;
-      case modrender::Stop::stalled_row:
-        std::fprintf(stderr,
-                     "modrender: first pass ended at %.3f s: order %d row %d stops the tick counter (speed 0 holds "
-                     "it for ever)\n",
-                     at, end.order, end.row);
-        break;
-      case modrender::Stop::limit:
-        std::fprintf(stderr, "modrender: stopped at the %lld-minute limit before the first pass ended\n",
-                     static_cast<long long>(DEFAULT_LIMIT_SECONDS / 60));
-        break;
-    }
+  return true;
+}
+
+// Says on standard error where a render to the song's end stopped, and why.
+void tell_where_it_ended(const modrender::Renderer& renderer) {
+  const music::RowStart& end = renderer.end_row();
+  const double at = double(renderer.frames()) / modrender::RATE;
+  switch (renderer.stopped_by()) {
+    case modrender::Stop::song_end:
+      std::fprintf(stderr, "modrender: first pass ended at %.3f s: order %d row %d returns to a row already played\n",
+                   at, end.order, end.row);
+      break;
+    case modrender::Stop::stalled_row:
+      std::fprintf(stderr,
+                   "modrender: first pass ended at %.3f s: order %d row %d stops the tick counter (speed 0 holds "
+                   "it for ever)\n",
+                   at, end.order, end.row);
+      break;
+    case modrender::Stop::limit:
+      std::fprintf(stderr, "modrender: stopped at the %lld-minute limit before the first pass ended\n",
+                   static_cast<long long>(DEFAULT_LIMIT_SECONDS / 60));
+      break;
   }
-  // The listing is checked before the WAV takes its name: a failed run leaves no file.
-  if (!finish_standard_output(o.rows)) return 1;
+}
+
+// Checks the listing, then puts the WAV file in place; says why not. The listing comes
+// first: a failed run leaves no file.
+bool finish_outputs(const Options& o, tools::WavWriter& wav) {
+  if (!finish_standard_output(o.rows)) return false;
   if (!o.output.empty()) {
     if (std::string error; !wav.finish(error)) {
       std::fprintf(stderr, "modrender: %s\n", error.c_str());
-      return 1;
+      return false;
     }
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  standard_output_open = tools::hold_standard_streams();
+  Options o;
+  if (const int status = parse(argc, argv, o); status != 0) return status < 0 ? 0 : status;
+  static music::Music music;
+  if (!load_module(o, music)) return 1;
+  tools::WavWriter wav;
+  if (!open_output(o, wav)) return 1;
+  const bool to_song_end = o.seconds < 0.0;
+  const double seconds = to_song_end ? double(DEFAULT_LIMIT_SECONDS) : o.seconds;
+  modrender::Renderer renderer(music);
+  if (!render(o, seconds, to_song_end, renderer, wav)) return 1;
+  if (to_song_end) tell_where_it_ended(renderer);
+  return finish_outputs(o, wav) ? 0 : 1;
 }

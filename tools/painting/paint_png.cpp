@@ -1,26 +1,44 @@
-// The painting tool's PNG reader. Only this file of the tool includes <png.h>.
+// The painting tool's PNG reader: the show's own picture decoder (fx2d/picture_png.h), with its
+// pixels widened to RGBA, so that the tool plans from the very pixels the show draws.
 #include "paint_png.h"
 
-#include <png.h>
+#include <utility>
+
+#include "common/picture.h"
+#include "fx2d/picture_png.h"
 
 namespace tools {
 
 bool png_decode_rgba(std::span<const uint8_t> file, RgbaImage& out, std::string& error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-    error = image.message;
+  common::Picture picture;
+  if (!fx2d::load_picture_from_memory(file.data(), file.size(), picture)) {
+    error = fx2d::picture_error();
     return false;
   }
-  image.format = PNG_FORMAT_RGBA;
-  out.width = int(image.width);
-  out.height = int(image.height);
-  out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
-    error = image.message;
-    png_image_free(&image);
+  if (picture.bit_depth != 8) {
+    error = "a " + std::to_string(picture.bit_depth) + "-bit PNG; the painting tool reads 8-bit ones";
     return false;
   }
+  const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
+  std::vector<uint8_t> rgba(count * 4);
+  const uint8_t* p = picture.pixels;
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* q = &rgba[4 * i];
+    switch (picture.format) {
+      case common::FORMAT_RGBA: q[0] = p[4 * i], q[1] = p[4 * i + 1], q[2] = p[4 * i + 2], q[3] = p[4 * i + 3]; break;
+      case common::FORMAT_RGB: q[0] = p[3 * i], q[1] = p[3 * i + 1], q[2] = p[3 * i + 2], q[3] = 255; break;
+      case common::FORMAT_GREY: q[0] = q[1] = q[2] = p[i], q[3] = 255; break;
+      case common::FORMAT_PALETTE: {
+        const auto& c = picture.palette[p[i]];
+        q[0] = c[0], q[1] = c[1], q[2] = c[2], q[3] = 255;
+        break;
+      }
+      default: error = "a PNG kind the painting tool does not read (grey with alpha)"; return false;
+    }
+  }
+  out.width = picture.width;
+  out.height = picture.height;
+  out.pixels = std::move(rgba);
   return true;
 }
 

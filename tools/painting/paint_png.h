@@ -1,5 +1,5 @@
-// PNG in for the painting tool, on bytes in memory (libpng's simplified interface); its PNGs
-// out go through the tools' one writer (files/png_writer.h).
+// PNG in for the painting tool, on bytes in memory, through the show's picture decoder; its
+// PNGs out go through the tools' one writer (files/png_writer.h).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,8 @@ struct RgbaImage {
   std::vector<uint8_t> pixels;  // 4 bytes per pixel (red, green, blue, alpha), rows packed
 };
 
-// Decodes any PNG into 8-bit RGBA. Returns false with a short reason in `error` on failure.
+// Decodes an 8-bit PNG (RGBA, RGB, grey or palette) into RGBA. Returns false with a short
+// reason in `error` on failure.
 bool png_decode_rgba(std::span<const uint8_t> file, RgbaImage& out, std::string& error);
 
 }  // namespace tools

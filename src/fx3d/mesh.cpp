@@ -41,7 +41,7 @@ static_assert(MESH_MAX_FILE_VERTICES <= MESH_MAX_VERTICES);
 
 // The loader's reason and the renderer's scratch: nothing here lives from one call to the next.
 struct MeshState {
-  std::array<char, 96> error{};
+  std::array<char, 128> error{};  // room for the longest reason with every number at its widest
   std::array<ProjectedVertex, MESH_MAX_VERTICES> projected{};
   std::array<int32_t, MESH_TARGET_HEIGHT> span_left{};
   std::array<int32_t, MESH_TARGET_HEIGHT> span_right{};

@@ -65,20 +65,20 @@ mergeInto(LibraryManager.library, {
       var rate = a.rate;
       var now = Math.ceil(a.ctx.currentTime * rate);
       var lead = (document.hidden ? 1.0 : 0.25) * rate;
-      if (a.next < now + 256) a.next = now + Math.round(0.04 * rate);
+      if (a.next < now + a.runFrames) a.next = now + Math.round(0.04 * rate);
       var runs = [];
       var transfer = [];
       while (a.next < now + lead) {
         // The context frame at which this run's first mixer frame comes out: `next` holds
         // output frame outFrames, and the resampler delays its input by `delay` mixer frames.
-        var outAt = (a.inFrames + a.delay) * rate / 44100;
+        var outAt = (a.inFrames + a.delay) * rate / a.mixRate;
         var heard = VK.heardAt(a.ctx, (a.next + outAt - a.outFrames) / rate);
         var n = _vk_audio_render_run(heard);
         var p = _vk_audio_output() >> 1;
         var data = HEAP16.slice(p, p + 2 * n);  // read after the call: the heap may have grown
         runs.push({frame: a.next, data: data});
         transfer.push(data.buffer);
-        a.inFrames += 256;
+        a.inFrames += a.runFrames;
         a.outFrames += n;
         a.next += n;
       }
@@ -176,7 +176,7 @@ mergeInto(LibraryManager.library, {
   // The context's rate when the page's audio context runs with the output worklet loaded and
   // a node for it is made (not yet connected), else 0 and the show runs silent.
   vk_web_audio_open__deps: ['$VK'],
-  vk_web_audio_open: function(runFrames) {
+  vk_web_audio_open: function(runFrames, mixRate) {
     // For the page: the show's clock, and the context's going on after the viewer's gesture.
     Module['vkShowClock'] = VK.now;
     Module['vkResumeAudio'] = function() {
@@ -204,7 +204,7 @@ mergeInto(LibraryManager.library, {
       if (Module['vkSilent']) Module['vkSilent'](why);
       return 0;
     }
-    var a = VK.audio = {ctx: ctx, node: node, rate: ctx.sampleRate, next: 0, inFrames: 0, outFrames: 0,
+    var a = VK.audio = {ctx: ctx, node: node, rate: ctx.sampleRate, runFrames: runFrames, mixRate: mixRate, next: 0, inFrames: 0, outFrames: 0,
                         delay: 0, stopped: false, waiting: false, showAhead: null, stoppedAt: -1,
                         resuming: 0,
                         stats: {played: 0, gaps: 0, late: 0, peak: 0, shifts: 0, shifted: 0}};

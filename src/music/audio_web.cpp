@@ -16,7 +16,7 @@
 
 extern "C" {
 // In web/library_vorlakine.js: the context's rate when the page plays sound, else 0.
-int vk_web_audio_open(int run_frames);
+int vk_web_audio_open(int run_frames, int mix_rate);
 void vk_web_audio_start();
 void vk_web_audio_stop();
 }
@@ -58,7 +58,7 @@ int music_open_web(Music& music, int rate) {
   music.driver = pt_mixer_binding(music.mixer);
   music_init_core(music, rate);
   close_resampler();
-  web_audio.output_rate = vk_web_audio_open(RUN_FRAMES);
+  web_audio.output_rate = vk_web_audio_open(RUN_FRAMES, rate);
   if (web_audio.output_rate > MAX_OUTPUT_RATE || web_audio.output_rate < 8000) web_audio.output_rate = 0;
   if (web_audio.output_rate != 0 && web_audio.output_rate != rate) {
     int err = 0;

@@ -6,8 +6,8 @@ namespace music {
 SongEnd SongProgress::observe(const RowStart& start) {
   if (end_ != SongEnd::none) return SongEnd::none;
   // Orders are below 128 and rows below 64: a byte each; anything else is no row of a song.
-  if (start.order < 0 || start.order >= PT_ORDERS || start.row < 0 || start.row > 63) return SongEnd::none;
-  const std::size_t index = std::size_t(start.order) * 64 + std::size_t(start.row);
+  if (start.order < 0 || start.order >= PT_ORDERS || start.row < 0 || start.row >= PT_ROWS) return SongEnd::none;
+  const std::size_t index = std::size_t(row_index(start.order, start.row));
   State state{};
   state[0] = uint8_t(start.order);
   state[1] = uint8_t(start.row);

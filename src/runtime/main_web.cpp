@@ -26,7 +26,8 @@ int vk_web_paused();
 
 namespace {
 
-constexpr int TICKS_PER_SECOND = 50;
+constexpr int TICKS_PER_SECOND = runtime::MUSIC_TICKS_PER_SECOND;
+constexpr uint32_t PROGRAM_SEED = 1;  // where a program's generator starts
 
 runtime::ShowData show_data;
 runtime::Show show;
@@ -35,17 +36,17 @@ runtime::Show show;
 std::optional<music::Music> show_music;
 runtime::FrameLoopState loop_state;
 runtime::WebHost host;
-// The mixer frame at which each row (order * 100 + row) began, first time only: with the
-// clock's stamps, what lets a test hold the page's sound against the native capture's.
-std::array<int32_t, 12800> row_frames;
+// The mixer frame at which each row began (by row index), first time only: with the clock's
+// stamps, what lets a test hold the page's sound against the native capture's.
+std::array<int32_t, music::ROW_TIME_COUNT> row_frames;
 bool started = false;  // the music clock has reported a position
 bool running = false;  // between a run's start and its end
 int frames = 0;
 
 void note_row(const music::RowStart& start, void*) {
-  const int32_t position = start.order * 100 + start.row;
-  if (position >= 0 && std::size_t(position) < row_frames.size() && row_frames[std::size_t(position)] < 0)
-    row_frames[std::size_t(position)] = int32_t(start.frame);
+  const int32_t index = music::row_index(start.order, start.row);
+  if (index >= 0 && std::size_t(index) < row_frames.size() && row_frames[std::size_t(index)] < 0)
+    row_frames[std::size_t(index)] = int32_t(start.frame);
 }
 
 void frame() {
@@ -114,8 +115,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_restart() {
 // The mixer frame at which a row began and the time (the show's clock) it was heard, -1 and
 // ROW_TIME_UNSET before that: for the browser test's check of the sound's timing.
 extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_frame(int position) {
-  if (position < 0 || std::size_t(position) >= row_frames.size()) return -1;
-  return row_frames[std::size_t(position)];
+  if (position < 0 || position % 100 >= music::PT_ROWS) return -1;
+  const int32_t index = music::row_index_of_position(position);
+  if (std::size_t(index) >= row_frames.size()) return -1;
+  return row_frames[std::size_t(index)];
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_heard(int position) {
@@ -125,7 +128,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_heard(int position) {
 
 int main() {
   using namespace runtime;
-  const LoadResult loaded = load_show_data(show_data, "data", 1);  // 1: where a program's generator starts
+  const LoadResult loaded = load_show_data(show_data, "data", PROGRAM_SEED);
   if (loaded.status != LoadStatus::ok) {
     vk_web_failed(load_failure_line(loaded).c_str());
     return 1;

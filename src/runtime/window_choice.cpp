@@ -2,41 +2,48 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "common/release.h"
 #include "runtime/scenes/scenes.h"
 
 namespace runtime {
 
-bool wants_window(int argc, const char* const* argv) {
+namespace {
+
+// Every option the programs take; anything else is named as unknown.
+constexpr const char* KNOWN_OPTIONS[] = {"-w", "-h", "--help", "--list-scenes"};
+
+bool has_argument(int argc, const char* const* argv, const char* wanted) {
   for (int i = 1; i < argc; ++i)
-    if (argv[i] && std::strcmp(argv[i], "-w") == 0) return true;
+    if (argv[i] && std::strcmp(argv[i], wanted) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool wants_window(int argc, const char* const* argv) {
+  if (has_argument(argc, argv, "-w")) return true;
   if (argc < 1 || !argv[0]) return false;
   const std::size_t n = std::strlen(argv[0]);
   return n > 0 && argv[0][n - 1] == 'w';
 }
 
 bool wants_help(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) return true;
-  return false;
+  return has_argument(argc, argv, "--help") || has_argument(argc, argv, "-h");
 }
+
+bool wants_scene_list(int argc, const char* const* argv) { return has_argument(argc, argv, "--list-scenes"); }
 
 std::string unknown_arguments(int argc, const char* const* argv) {
   std::string unknown;
   for (int i = 1; i < argc; ++i) {
-    if (!argv[i] || std::strcmp(argv[i], "-w") == 0 || std::strcmp(argv[i], "-h") == 0 ||
-        std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--list-scenes") == 0)
+    if (!argv[i] || std::any_of(std::begin(KNOWN_OPTIONS), std::end(KNOWN_OPTIONS),
+                                [&](const char* known) { return std::strcmp(argv[i], known) == 0; }))
       continue;
     unknown += (unknown.empty() ? "'" : " '") + std::string(argv[i]) + "'";
   }
   return unknown;
-}
-
-bool wants_scene_list(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] && std::strcmp(argv[i], "--list-scenes") == 0) return true;
-  return false;
 }
 
 std::string scene_list_text() {

@@ -32,10 +32,7 @@ namespace fs = std::filesystem;
 bool have_data() { return fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod"); }
 bool have_ffmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
-std::string read_all(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using tools_test::read_all;
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when ended by a signal

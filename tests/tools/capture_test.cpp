@@ -16,6 +16,7 @@
 #include "capture.h"
 #include "music/module_builder.h"
 #include "output_formats.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 
 bool have_data() { return fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod"); }
 
-std::string read_all(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using tools_test::read_all;
 
 // Keeps what a capture hands on.
 struct Recording final : capture::Sink {

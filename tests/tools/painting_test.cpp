@@ -12,7 +12,7 @@
 #include "fx2d/paint.h"
 #include "fx3d/flight_tables.h"
 #include "paint_plan.h"
-#include "paint_png.h"
+#include "files/png_reader.h"
 
 namespace {
 

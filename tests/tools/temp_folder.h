@@ -1,5 +1,6 @@
 // A test's own empty folder under the system's temporary one, made before each test and
-// removed after it, and the names of what is in it, for tests of what a tool writes.
+// removed after it, the names of what is in it and a file's contents, for tests of what a
+// tool writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,5 +37,11 @@ class TempFolderTest : public ::testing::Test {
 
   const std::filesystem::path dir;
 };
+
+// A file's whole contents ("" where it cannot be read).
+inline std::string read_all(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 }  // namespace tools_test

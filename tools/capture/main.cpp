@@ -129,6 +129,11 @@ std::string frame_name(int64_t index) {
   return name;
 }
 
+// The still of `position`, after `prefix` (the frames' folder, or the video's name stem).
+std::string still_path(const std::string& prefix, int32_t position) {
+  return prefix + "still-" + std::to_string(position) + ".png";
+}
+
 // Everything a capture writes, behind the sink the core feeds. Each file is complete before
 // it takes its name, and a capture that fails or is interrupted removes all it made: the
 // frames it wrote, its temporaries, its stills (kept under temporary names until the end)
@@ -262,7 +267,7 @@ class ToolSink final : public capture::Sink {
   }
 
   std::string still_path(std::size_t i) const {
-    return still_prefix_ + "still-" + std::to_string(options_.stills[i]) + ".png";
+    return ::still_path(still_prefix_, options_.stills[i]);
   }
 
   // The frames folder: made if missing, held against a second capture into it for the whole
@@ -361,9 +366,9 @@ class ProgressSink final : public capture::Sink {
   void print(int32_t position, Clock::time_point now) {
     constexpr int width = 30;
     // Rows as the song plays them: the bar is full at the show's last position.
-    constexpr int last_row = runtime::LAST_POSITION / 100 * 64 + runtime::LAST_POSITION % 100;
+    constexpr int last_row = music::row_index_of_position(runtime::LAST_POSITION);
     const int32_t p = position < 0 ? 0 : position;
-    const double fraction = std::min(1.0, double(p / 100 * 64 + p % 100) / last_row);
+    const double fraction = std::min(1.0, double(music::row_index_of_position(p)) / last_row);
     const int filled = int(fraction * width);
     const double wall = std::chrono::duration<double>(now - start_).count();
     const double show_seconds = double(frames_) / fps_;
@@ -577,7 +582,7 @@ bool outputs_are_free(const capture::Options& o, const capture::OutputFormat& fo
   std::vector<std::string> outputs;
   if (format.writes == capture::Writes::png_frames) outputs = {o.output, o.output + "/audio.wav"};
   else if (!o.output.empty()) outputs = {o.output};
-  for (const int32_t still : o.stills) outputs.push_back(still_prefix + "still-" + std::to_string(still) + ".png");
+  for (const int32_t still : o.stills) outputs.push_back(still_path(still_prefix, still));
   for (const std::string& out : outputs) {
     if (const std::string* input = tools::output_is_input(out, inputs)) {
       std::fprintf(stderr, "vorlakine-capture: the output %s is the show's own %s; name another %s\n", out.c_str(),

@@ -25,7 +25,7 @@ void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
 void Renderer::observe(const music::RowStart& start, void* context) {
   auto* self = static_cast<Renderer*>(context);
   if (self->end_frame_ >= 0) return;
-  const std::size_t idx = std::size_t(start.order) * 64 + std::size_t(start.row);
+  const std::size_t idx = std::size_t(music::row_index(start.order, start.row));
   const bool first = idx < self->seen_.size() && !self->seen_[idx];
   const music::SongEnd end = self->stop_at_song_end_ ? self->progress_.observe(start) : music::SongEnd::none;
   if (end == music::SongEnd::revisit) {

@@ -9,7 +9,7 @@
 #include "files/part_file.h"
 #include "files/png_writer.h"
 #include "paint_plan.h"
-#include "paint_png.h"
+#include "files/png_reader.h"
 
 namespace {
 

@@ -75,11 +75,13 @@ void object_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   const int32_t d2 = t - in.heard(HEARD_NOISE_SLIDE);
   const bool flies_at_viewer = p >= uint32_t(heard_positions[HEARD_NOISE_SLIDE]);
 
-  restore_object_canvas(show, show.drawn_scene == scene_named("object"));
+  constexpr Scene OBJECT_SCENE = scene_named("object");
+  restore_object_canvas(show, show.drawn_scene == OBJECT_SCENE);
   std::memset(frame.data(), 0, FRAME_BYTES);
 
   const ObjectPlace place = object_place(p, d0, d1, d2);
-  fx3d::Matrix& m = s.matrix;
+  // The transform is set up afresh every frame from the frame's inputs.
+  fx3d::Matrix m;
   fx3d::matrix_reset(m);
   fx3d::matrix_translate(m, 1.5f, place.y, place.z);
   fx3d::matrix_rotate_y(m, float(t) * 0.001f);

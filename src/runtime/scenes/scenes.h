@@ -100,8 +100,6 @@ struct CrossfadeState {
 };
 
 struct ObjectState {
-  // The transform, set up afresh every frame from the frame's inputs.
-  fx3d::Matrix matrix = fx3d::MATRIX_IDENTITY;
   // After a frame of this scene the canvas holds picture 7 with that frame's silhouette cut
   // in, which lies inside this box.
   fx3d::ScreenBox silhouette;

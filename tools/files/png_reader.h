@@ -1,5 +1,5 @@
-// PNG in for the painting tool, on bytes in memory, through the show's picture decoder; its
-// PNGs out go through the tools' one writer (files/png_writer.h).
+// PNG in for the tools, on bytes in memory, through the show's picture decoder; their PNGs
+// out go through the tools' one writer (files/png_writer.h).
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,10 @@ done
 
 work=$(mktemp -d)
 display=":$((90 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: by default the server resets whenever its last client leaves, and every poll
+# below is such a client; a connection that arrives during a reset is refused now and then,
+# which made the show's own connection fail ("x11 not available") about once in a thousand.
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 show=""
 cleanup() {
@@ -33,6 +36,7 @@ window=""
 for _ in $(seq 600); do  # start-up loads every picture first: slow in the sanitizer build
   window=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null | awk '/"Vorlakine"/ {print $1; exit}')
   [[ -n "$window" ]] && break
+  kill -0 "$show" 2>/dev/null || break  # it stopped before showing a window: say why now
   sleep 0.1
 done
 [[ -n "$window" ]] || { echo "no window named Vorlakine appeared"; cat "$work/out.txt"; exit 1; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "common/frame.h"
@@ -78,9 +79,10 @@ void BM_PaintRectsBusiest(benchmark::State& state) {
   constexpr int32_t elapsed = 6400;
   // Lands the first 802 once; from then on every call is a steady frame of the busy stretch.
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 0, rects, progress, *tables);
+  const auto scratch = std::make_unique<fx2d::PaintScratch>();
+  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 0, rects, progress, *tables, *scratch);
   for (auto _ : state) {
-    fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 300, rects, progress, *tables);
+    fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), elapsed, 300, rects, progress, *tables, *scratch);
     benchmark::ClobberMemory();
   }
 }

@@ -93,6 +93,7 @@ struct Scene {
   std::vector<uint32_t> canvas = std::vector<uint32_t>(W * H);
   std::vector<uint16_t> frame = std::vector<uint16_t>(W * H);
   fx3d::HalftoneTables halftone;
+  fx3d::MeshScratch mesh_scratch;
   Scene() { fx3d::halftone_init(halftone, W, H); }
 };
 
@@ -103,7 +104,7 @@ void run_frames(benchmark::State& state, Draw draw_mesh) {
   for (auto _ : state) {
     std::memcpy(s.canvas.data(), s.picture.data(), s.canvas.size() * sizeof(uint32_t));
     std::memset(s.frame.data(), 0, s.frame.size() * sizeof(uint16_t));
-    draw_mesh(matrix_at(n), s.canvas.data());
+    draw_mesh(matrix_at(n), s.canvas.data(), s.mesh_scratch);
     fx3d::halftone_draw(common::FrameBuffer(s.frame.data(), W * H), s.canvas.data(), gain_at(n), s.halftone);
     benchmark::DoNotOptimize(s.frame.data());
     ++n;
@@ -112,7 +113,9 @@ void run_frames(benchmark::State& state, Draw draw_mesh) {
 
 void BM_ObjectFrame800(benchmark::State& state) {
   const std::vector<int32_t> words = torus_words(40, 20);  // 800 vertices, 1600 faces
-  run_frames(state, [&](const fx3d::Matrix& m, uint32_t* canvas) { fx3d::mesh_draw(words, m, canvas); });
+  run_frames(state, [&](const fx3d::Matrix& m, uint32_t* canvas, fx3d::MeshScratch& scratch) {
+    fx3d::mesh_draw(words, m, canvas, scratch);
+  });
 }
 
 void BM_ObjectFrameFileSized(benchmark::State& state) {
@@ -123,7 +126,9 @@ void BM_ObjectFrameFileSized(benchmark::State& state) {
     state.SkipWithError(fx3d::mesh_error());
     return;
   }
-  run_frames(state, [&](const fx3d::Matrix& m, uint32_t* canvas) { fx3d::mesh_draw(mesh, m, canvas); });
+  run_frames(state, [&](const fx3d::Matrix& m, uint32_t* canvas, fx3d::MeshScratch& scratch) {
+    fx3d::mesh_draw(mesh, m, canvas, scratch);
+  });
 }
 
 void BM_MeshDraw800(benchmark::State& state) {
@@ -132,7 +137,7 @@ void BM_MeshDraw800(benchmark::State& state) {
   std::memcpy(s.canvas.data(), s.picture.data(), s.canvas.size() * sizeof(uint32_t));
   int64_t n = 0;
   for (auto _ : state) {
-    fx3d::mesh_draw(words, matrix_at(n++), s.canvas.data());
+    fx3d::mesh_draw(words, matrix_at(n++), s.canvas.data(), s.mesh_scratch);
     benchmark::DoNotOptimize(s.canvas.data());
   }
 }

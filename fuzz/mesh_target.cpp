@@ -13,6 +13,7 @@ namespace {
 // The renderer only ever writes 0, so what the target held before never matters and it need
 // not be refilled per input. A static array has a guard zone behind it like a heap block.
 std::array<uint32_t, std::size_t(fx3d::MESH_TARGET_WIDTH) * fx3d::MESH_TARGET_HEIGHT> target;
+fx3d::MeshScratch scratch;
 
 }  // namespace
 
@@ -26,7 +27,7 @@ void mesh_input(const uint8_t* data, std::size_t size) {
   fx3d::matrix_translate(m, 1.5f, -0.3f, -7.0f);
   fx3d::matrix_rotate_y(m, 2.5f);
   fx3d::matrix_rotate_z(m, 0.4f);
-  fx3d::mesh_draw(loaded_mesh.words.data(), m, target.data());
+  fx3d::mesh_draw(loaded_mesh.words.data(), m, target.data(), scratch);
 }
 
 }  // namespace fuzz

@@ -31,34 +31,11 @@ static_assert((fx3d::PALETTE_WAVE_SIZE & (fx3d::PALETTE_WAVE_SIZE - 1)) == 0);
 // mask that writes the bytes outside it back unchanged; the rest are whole.
 static_assert(std::endian::native == std::endian::little, "lane masks count bytes from the low end");
 using CanvasWord [[gnu::may_alias]] = uint32_t;
-constexpr int32_t WORD_BYTES = 4;
+constexpr int32_t WORD_BYTES = PAINT_WORK_ALIGN;
 constexpr int32_t ROW_WORDS = FRAME_WIDTH / WORD_BYTES;
 static_assert(FRAME_WIDTH % WORD_BYTES == 0);
 constexpr uint32_t LOW7 = 0x7F7F7F7Fu;
 
-// A rectangle in flight as this frame shows it: clipped to the frame, not empty.
-struct Projected {
-  int16_t left, right;
-  uint8_t top, bottom, grey;
-};
-
-// Cores without a vector unit paint the frame in bands of rows (see paint_rects).
-constexpr int32_t BAND_ROWS = 30;
-static_assert(FRAME_HEIGHT % BAND_ROWS == 0 && FRAME_HEIGHT <= 256);
-
-struct PaintState {
-#if defined(__SSE2__) || defined(__ARM_NEON)
-  // The canvas plus this frame's flying rectangles; rebuilt at every call.
-  alignas(WORD_BYTES) std::array<uint8_t, FRAME_PIXELS> work;
-#else
-  // One band of the canvas plus the flying rectangles, and this frame's rectangles in sight
-  // (at most two records a depth step).
-  alignas(WORD_BYTES) std::array<uint8_t, BAND_ROWS * FRAME_WIDTH> band;
-  std::array<Projected, 2 * fx3d::FLIGHT_VISIBLE_STEPS> in_sight;
-#endif
-};
-
-PaintState paint;
 
 // The blend of one byte: a quarter of the way toward the grey, both terms truncated.
 constexpr uint8_t blend_byte(uint8_t v, uint8_t quarter) { return uint8_t(quarter + ((3 * v) >> 2)); }
@@ -420,7 +397,8 @@ void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, i
 }
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
-                 std::span<const PaintRect> rects, PaintProgress& progress, const fx3d::FlightTables& tables) {
+                 std::span<const PaintRect> rects, PaintProgress& progress, const fx3d::FlightTables& tables,
+                 PaintScratch& paint) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   assert(elapsed >= 0);
   const int32_t d = elapsed / STEP_MS;
@@ -486,11 +464,11 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
     paint.in_sight[std::size_t(n_in_sight++)] = {int16_t(left), int16_t(right), uint8_t(top), uint8_t(bottom), grey};
   });
   uint8_t* band = paint.band.data();
-  for (int32_t y0 = 0; y0 < FRAME_HEIGHT; y0 += BAND_ROWS) {
-    const int32_t y1 = y0 + BAND_ROWS - 1;
+  for (int32_t y0 = 0; y0 < FRAME_HEIGHT; y0 += PAINT_BAND_ROWS) {
+    const int32_t y1 = y0 + PAINT_BAND_ROWS - 1;
     std::memcpy(band, canvas + y0 * FRAME_WIDTH, paint.band.size());
     for (int32_t k = 0; k < n_in_sight; ++k) {
-      const Projected& p = paint.in_sight[std::size_t(k)];
+      const PaintProjected& p = paint.in_sight[std::size_t(k)];
       if (p.top > y1 || p.bottom < y0) continue;
       const int32_t top = std::max<int32_t>(p.top, y0);
       const int32_t bottom = std::min<int32_t>(p.bottom, y1);

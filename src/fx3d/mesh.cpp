@@ -39,12 +39,9 @@ static_assert(1 + 3 * MESH_MAX_FILE_VERTICES + 1 <= int32_t{MESH_DATA_WORDS} &&
               1 + 3 * (MESH_MAX_FILE_VERTICES + 1) + 1 > int32_t{MESH_DATA_WORDS});
 static_assert(MESH_MAX_FILE_VERTICES <= MESH_MAX_VERTICES);
 
-// The loader's reason and the renderer's scratch: nothing here lives from one call to the next.
+// The loader's reason, read by mesh_error.
 struct MeshState {
   std::array<char, 128> error{};  // room for the longest reason with every number at its widest
-  std::array<ProjectedVertex, MESH_MAX_VERTICES> projected{};
-  std::array<int32_t, MESH_TARGET_HEIGHT> span_left{};
-  std::array<int32_t, MESH_TARGET_HEIGHT> span_right{};
 };
 
 MeshState state;
@@ -133,7 +130,7 @@ namespace {
 // Records one edge's x on every screen row it crosses, in 16.16 from the upper end point
 // (no sub-pixel offset), the step truncated toward zero. Horizontal edges add nothing: the
 // other two edges cover their row.
-void walk_edge(const ProjectedVertex& p, const ProjectedVertex& q) {
+void walk_edge(const ProjectedVertex& p, const ProjectedVertex& q, MeshScratch& scratch) {
   if (p.y == q.y) return;
   const ProjectedVertex& top = p.y < q.y ? p : q;
   const ProjectedVertex& bottom = p.y < q.y ? q : p;
@@ -148,8 +145,8 @@ void walk_edge(const ProjectedVertex& p, const ProjectedVertex& q) {
   }
   const int32_t y_end = std::min(bottom.y, LAST_ROW);
   for (;;) {
-    state.span_left[y] = std::min(state.span_left[y], x);
-    state.span_right[y] = std::max(state.span_right[y], x);
+    scratch.span_left[y] = std::min(scratch.span_left[y], x);
+    scratch.span_right[y] = std::max(scratch.span_right[y], x);
     // Stop before stepping past the last row: one more step can leave the 32-bit range.
     if (y == y_end) break;
     x += step;
@@ -159,22 +156,22 @@ void walk_edge(const ProjectedVertex& p, const ProjectedVertex& q) {
 
 // Fills one triangle of on-range vertices with 0, both span ends included.
 void fill_triangle(const ProjectedVertex& a, const ProjectedVertex& b, const ProjectedVertex& c,
-                   uint32_t* target) {
+                   uint32_t* target, MeshScratch& scratch) {
   const int32_t ymin = std::min({a.y, b.y, c.y});
   const int32_t ymax = std::max({a.y, b.y, c.y});
   if (ymin > LAST_ROW || ymax < 0) return;
   const int32_t ya = std::max<int32_t>(ymin, 0);
   const int32_t yb = std::min(ymax, LAST_ROW);
   for (int32_t y = ya; y <= yb; ++y) {
-    state.span_left[y] = SPAN_NONE_LEFT;
-    state.span_right[y] = SPAN_NONE_RIGHT;
+    scratch.span_left[y] = SPAN_NONE_LEFT;
+    scratch.span_right[y] = SPAN_NONE_RIGHT;
   }
-  walk_edge(a, b);
-  walk_edge(b, c);
-  walk_edge(c, a);
+  walk_edge(a, b, scratch);
+  walk_edge(b, c, scratch);
+  walk_edge(c, a, scratch);
   for (int32_t y = ya; y <= yb; ++y) {
-    int32_t left = state.span_left[y];
-    int32_t right = state.span_right[y];
+    int32_t left = scratch.span_left[y];
+    int32_t right = scratch.span_right[y];
     if (right < 0 || left > SPAN_LAST_FP16) continue;  // off either side, or no coverage
     left = std::max<int32_t>(left, 0);
     if (right > SPAN_LAST_FP16) right = (MESH_TARGET_WIDTH - 1) * FP16_ONE;
@@ -214,15 +211,15 @@ bool mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh) {
 
 const char* mesh_error() { return state.error.data(); }
 
-ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target) {
-  return mesh_draw(std::span<const int32_t>(mesh.words), m, target);
+ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
+  return mesh_draw(std::span<const int32_t>(mesh.words), m, target, scratch);
 }
 
-ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target) {
-  return mesh_draw(std::span<const int32_t>(mesh, MESH_DATA_WORDS), m, target);
+ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
+  return mesh_draw(std::span<const int32_t>(mesh, MESH_DATA_WORDS), m, target, scratch);
 }
 
-ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target) {
+ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
   assert(target != nullptr);
   // Counts that do not fit the words given (or the projection scratch) draw nothing: the
   // loader refuses such files, this guards images built elsewhere.
@@ -239,7 +236,7 @@ ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* ta
   const int32_t* vertex = mesh.data() + 1;
   for (int32_t i = 0; i < nv; ++i, vertex += 3) {
     const ProjectedVertex v = project_vertex(m, vertex[0], vertex[1], vertex[2]);
-    state.projected[i] = v;
+    scratch.projected[i] = v;
     if (v.x == PROJECTION_INVALID) continue;  // never part of a drawn face
     left = std::min(left, v.x);
     right = std::max(right, v.x);
@@ -254,16 +251,16 @@ ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* ta
     const uint32_t i1 = uint32_t(face[1]);
     const uint32_t i2 = uint32_t(face[2]);
     if (i0 >= uint32_t(nv) || i1 >= uint32_t(nv) || i2 >= uint32_t(nv)) continue;
-    const ProjectedVertex& a = state.projected[i0];
-    const ProjectedVertex& b = state.projected[i1];
-    const ProjectedVertex& c = state.projected[i2];
+    const ProjectedVertex& a = scratch.projected[i0];
+    const ProjectedVertex& b = scratch.projected[i1];
+    const ProjectedVertex& c = scratch.projected[i2];
     if (a.x == PROJECTION_INVALID || b.x == PROJECTION_INVALID || c.x == PROJECTION_INVALID) {
       continue;
     }
     // Back faces and zero-area faces have a cross product of 0 or less.
     const int32_t cross = (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x);
     if (cross <= 0) continue;
-    fill_triangle(a, b, c, target);
+    fill_triangle(a, b, c, target, scratch);
   }
   const ScreenBox box{std::max<int32_t>(left, 0), std::max<int32_t>(top, 0),
                       std::min<int32_t>(right, MESH_TARGET_WIDTH - 1), std::min<int32_t>(bottom, MESH_TARGET_HEIGHT - 1)};

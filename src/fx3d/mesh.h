@@ -81,17 +81,26 @@ struct ScreenBox {
   bool empty() const { return left > right || top > bottom; }
 };
 
+// The renderer's working storage: each vertex's projection and each row's span ends. Every
+// call rebuilds what it reads, so it carries nothing from one call to the next; whoever draws
+// owns one (a run keeps it with the object scene), so two runs never draw through each other's.
+struct MeshScratch {
+  std::array<ProjectedVertex, MESH_MAX_VERTICES> projected;
+  std::array<int32_t, MESH_TARGET_HEIGHT> span_left;
+  std::array<int32_t, MESH_TARGET_HEIGHT> span_right;
+};
+
 // Draws the front faces of `mesh` (MESH_DATA_WORDS words, as Mesh::words) transformed by m
-// into `target` (320 x 240 pixels, pitch 320), writing 0 and nothing else; uncovered pixels
-// keep their value. Whatever the words hold, it reads and writes only inside the two arrays:
+// into `target` (320 x 240 pixels, pitch 320) through `scratch`, writing 0 and nothing else;
+// uncovered pixels keep their value. Whatever the words hold, it reads and writes only inside the two arrays:
 // counts that do not fit draw nothing, faces with an index outside 0..NV-1 or a vertex out
 // of range are skipped. Returns the box, cut to the target, of every vertex it projected
 // within range: every pixel it wrote lies inside it (empty when it projected none).
-ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target);
-ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target);
+ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch);
+ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch);
 
 // The same on a word array of any length (up to MESH_MAX_VERTICES vertices), for meshes
 // built in memory beyond the file's 2500 words.
-ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target);
+ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch);
 
 }  // namespace fx3d

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Where the painter puts its frames together, for this file's tests, which run one at a time.
+fx2d::PaintScratch scratch;
+
 using common::FRAME_HEIGHT;
 using common::FRAME_PIXELS;
 using common::FRAME_WIDTH;
@@ -166,7 +169,7 @@ PaintRect rect(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t grey) {
 TEST_F(Paint, BeforeLandingOnlyTheFlightShowsAndTheCanvasStaysBlack) {
   const std::vector<PaintRect> rects = {rect(100, 100, 3, 3, 200)};
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 3199, 0, rects, progress, *tables);  // step 1
+  fx2d::paint_rects(frame(), canvas.data(), 3199, 0, rects, progress, *tables, scratch);  // step 1
   EXPECT_TRUE(std::all_of(canvas.begin(), canvas.end(), [](uint8_t v) { return v == 0; }));
   EXPECT_EQ(0, progress.landed);
   // At step 1 the corners 100 and 103 project to 99 and 102 on both axes.
@@ -184,7 +187,7 @@ TEST_F(Paint, ARecordLandsExactlyOnce) {
   // 3199 after landing: time going back neither lands it again nor flies it again.
   for (int32_t elapsed : {3200, 3208, 4000, 20000, 3199}) {
     SCOPED_TRACE(elapsed);
-    fx2d::paint_rects(frame(), canvas.data(), elapsed, 0, rects, progress, *tables);
+    fx2d::paint_rects(frame(), canvas.data(), elapsed, 0, rects, progress, *tables, scratch);
     EXPECT_EQ(1, progress.landed);
     for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
       for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
@@ -200,7 +203,7 @@ TEST_F(Paint, LandedRecordsBlendInTableOrder) {
   // Both land at 3200 ms; the second is blended over the first: 0 -> 50 -> 12 + 37.
   const std::vector<PaintRect> rects = {rect(10, 10, 0, 0, 200), rect(10, 10, 0, 0, 48)};
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 3200, 0, rects, progress, *tables);
+  fx2d::paint_rects(frame(), canvas.data(), 3200, 0, rects, progress, *tables, scratch);
   EXPECT_EQ(49, canvas[at(10, 10)]);
   EXPECT_EQ(grey565(49), dest[at(10, 10)]);
 }
@@ -210,7 +213,7 @@ TEST_F(Paint, FarAndUnlaunchedRecordsDrawNothing) {
   std::vector<PaintRect> rects(3297, rect(NO_RECT, 0, 0, 0, 0));
   for (size_t i : {224u, 3294u, 3296u}) rects[i] = rect(0, 0, 319, 239, 255);
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 0, 0, rects, progress, *tables);
+  fx2d::paint_rects(frame(), canvas.data(), 0, 0, rects, progress, *tables, scratch);
   EXPECT_TRUE(std::all_of(dest.begin(), dest.end(), [](uint16_t v) { return v == 0; }));
   EXPECT_EQ(0, progress.landed);
 }
@@ -218,7 +221,7 @@ TEST_F(Paint, FarAndUnlaunchedRecordsDrawNothing) {
 TEST_F(Paint, TheTintPhaseReachesTheFrame) {
   std::vector<PaintRect> none;
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(frame(), canvas.data(), 0, 300, none, progress, *tables);
+  fx2d::paint_rects(frame(), canvas.data(), 0, 300, none, progress, *tables, scratch);
   EXPECT_EQ(0x4041, dest[at(0, 0)]);
   EXPECT_EQ(0x5841, dest[at(5, 50)]);
   EXPECT_EQ(0x0000, dest[at(5, 239)]);  // wave[539] = 0

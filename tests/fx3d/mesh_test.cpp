@@ -14,6 +14,9 @@
 
 namespace {
 
+// The renderer's working storage for this file's tests, which run one at a time.
+fx3d::MeshScratch scratch;
+
 using Vertex = std::array<int32_t, 3>;
 using Face = std::array<int32_t, 3>;
 
@@ -48,7 +51,7 @@ std::vector<uint32_t> fresh_target() { return std::vector<uint32_t>(W * H, BACKG
 fx3d::ScreenBox draw(const fx3d::Matrix& model, const std::vector<Vertex>& vertices, const std::vector<Face>& faces,
                      std::vector<uint32_t>& target) {
   const std::vector<int32_t> image = mesh_image(vertices, faces);
-  return fx3d::mesh_draw(image.data(), model, target.data());
+  return fx3d::mesh_draw(image.data(), model, target.data(), scratch);
 }
 
 int32_t count_filled(const std::vector<uint32_t>& target) {
@@ -455,12 +458,12 @@ TEST(MeshDraw, CountsThatDoNotFitTheImageDrawNothing) {
     std::vector<int32_t> damaged = image;
     damaged[c.at] = c.value;
     std::vector<uint32_t> target = fresh_target();
-    fx3d::mesh_draw(damaged.data(), model, target.data());
+    fx3d::mesh_draw(damaged.data(), model, target.data(), scratch);
     EXPECT_EQ(0, count_filled(target));
   }
   // The undamaged image draws, so the cases above fail for their count alone.
   std::vector<uint32_t> target = fresh_target();
-  fx3d::mesh_draw(image.data(), model, target.data());
+  fx3d::mesh_draw(image.data(), model, target.data(), scratch);
   EXPECT_EQ(66, count_filled(target));
 }
 
@@ -502,13 +505,13 @@ TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
       case 3: fx3d::matrix_rotate_z(model, float(round)); fx3d::matrix_translate(model, 0.0f, 0.0f, 0.001f); break;
     }
     std::vector<uint32_t> target = fresh_target();
-    fx3d::mesh_draw(loaded_mesh.words.data(), model, target.data());
+    fx3d::mesh_draw(loaded_mesh.words.data(), model, target.data(), scratch);
     count_filled(target);
 
     // The raw words, unchecked, padded to the 2500 the renderer reads.
     std::vector<int32_t> raw = words;
     raw.resize(fx3d::MESH_DATA_WORDS, int32_t(rnd()));
-    fx3d::mesh_draw(raw.data(), model, target.data());
+    fx3d::mesh_draw(raw.data(), model, target.data(), scratch);
     count_filled(target);
   }
 }

@@ -19,6 +19,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#ifndef VK_NO_THREADS
+#include <atomic>
+#include <thread>
+#endif
 #include <vector>
 
 #include "fx2d/paint_table.h"
@@ -397,6 +401,53 @@ TEST(ShowDigest, TwoRunsInterleavedFrameByFramePlayAsEachDoesAlone) {
     EXPECT_EQ(expected[i]->sound, run.sound);
   }
 }
+
+#ifndef VK_NO_THREADS
+// The same two runs at the same time, each on a thread of its own: what a run writes must be
+// its own, scratch included (a buffer an effect draws through and rebuilds at every call
+// passes the interleaved test above, but two runs drawing through it at once spoil each
+// other's frames).
+TEST(ShowDigest, TwoRunsOnTwoThreadsAtOncePlayAsEachDoesAlone) {
+  if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  const DigestFile file = read_digest_file(VK_SHOW_DIGESTS);
+  ASSERT_TRUE(file.read_ok);
+  const RunSpec* specs[] = {&RUN_60FPS, &RUN_7_16};
+  const ShowData* assets = loaded_data();
+  ASSERT_NE(nullptr, assets);
+  const RunDigest* expected[2] = {};
+  fs::path changes_dir[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(1u, file.runs.count(specs[i]->name));
+    expected[i] = &file.runs.at(specs[i]->name);
+    changes_dir[i] = clear_changes(*specs[i]);
+  }
+  ShowRun first(*specs[0], *assets);
+  ShowRun second(*specs[1], *assets);
+  ShowRun* runs[] = {&first, &second};
+  // The runs keep to the same song position, so every scene of one draws while the same
+  // scene of the other does (at other frame times, so with other contents): neither may step
+  // past a position the other has not reached yet while the other still plays.
+  std::atomic<int32_t> position[2] = {-1, -1};
+  std::atomic<bool> playing[2] = {true, true};
+  auto play = [&](int i) {
+    ShowRun& run = *runs[i];
+    while (run.running()) {
+      while (playing[1 - i] && position[i] > position[1 - i]) std::this_thread::yield();
+      run.step(expected[i], changes_dir[i]);
+      position[i] = run.frames().back().position;
+    }
+    playing[i] = false;
+  };
+  std::thread other(play, 1);
+  play(0);
+  other.join();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(specs[i]->name);
+    const RunDigest run = runs[i]->finish();
+    EXPECT_EQ("", differences(*specs[i], run, *expected[i], runs[i]->frames(), changes_dir[i]));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace runtime

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The renderer's working storage for this file's tests, which run one at a time.
+fx3d::MeshScratch scratch;
+
 using tools::Mesh;
 using tools::MESH_UNIT;
 
@@ -44,7 +47,7 @@ struct Silhouette {
 
 Silhouette silhouette(const tools::MeshPose& pose) {
   std::vector<uint32_t> target(VIEW_PIXELS, BACKGROUND);
-  const fx3d::ScreenBox box = fx3d::mesh_draw(gun_words(), tools::mesh_pose_matrix(pose), target.data());
+  const fx3d::ScreenBox box = fx3d::mesh_draw(gun_words(), tools::mesh_pose_matrix(pose), target.data(), scratch);
   Silhouette s{std::vector<uint8_t>(VIEW_PIXELS, 0), box};
   for (std::size_t i = 0; i < target.size(); ++i) s.cover[i] = target[i] == 0;
   return s;
@@ -191,7 +194,7 @@ TEST(GunMesh, TheRendererDrawsExactlyTheFacesTurnedToTheViewer) {
       const bool facing = -(a[0] * n[0] + a[1] * n[1] + a[2] * n[2]) > 0.0;
 
       const std::vector<int32_t> one_face = {3, va.x, va.y, va.z, vb.x, vb.y, vb.z, vc.x, vc.y, vc.z, 1, 0, 1, 2};
-      const fx3d::ScreenBox box = fx3d::mesh_draw(one_face, m, target.data());
+      const fx3d::ScreenBox box = fx3d::mesh_draw(one_face, m, target.data(), scratch);
       // Count and wipe what it drew; it writes only inside its box.
       int drawn = 0;
       for (int32_t y = box.top; y <= box.bottom; ++y) {

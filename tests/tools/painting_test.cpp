@@ -134,7 +134,9 @@ TEST(PaintPlan, TheShowsPainterLandsThePlannedCanvas) {
   GreyImage canvas(PAINT_PIXELS, 0);
   std::vector<uint16_t> frame(common::FRAME_PIXELS);
   fx2d::PaintProgress progress;
-  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), 8 * (3000 / 2 + 400), 0, rects, progress, *tables);
+  const auto scratch = std::make_unique<fx2d::PaintScratch>();
+  fx2d::paint_rects(common::as_frame(frame.data()), canvas.data(), 8 * (3000 / 2 + 400), 0, rects, progress, *tables,
+                    *scratch);
   EXPECT_EQ(canvas, planned);
   EXPECT_EQ(int64_t(rects.size()), progress.landed);
   EXPECT_EQ(frame[100 * PAINT_WIDTH + 90], (planned[100 * PAINT_WIDTH + 90] >> 3) * 0x0841);

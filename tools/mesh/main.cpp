@@ -28,10 +28,11 @@ bool write_preview(const char* path, const std::vector<int32_t>& words, std::str
   };
   std::vector<uint8_t> sheet(std::size_t(sheet_w) * sheet_h * 3);
   std::vector<uint32_t> view(std::size_t(view_w) * view_h);
+  fx3d::MeshScratch scratch;
   for (int panel = 0; panel < columns * rows; ++panel) {
     // The renderer writes 0 where the object is and leaves every other pixel alone.
     std::fill(view.begin(), view.end(), 0xFFFFFFFFu);
-    fx3d::mesh_draw(words, tools::mesh_pose_matrix(poses[panel]), view.data());
+    fx3d::mesh_draw(words, tools::mesh_pose_matrix(poses[panel]), view.data(), scratch);
     const int ox = (panel % columns) * view_w, oy = (panel / columns) * view_h;
     for (int y = 0; y < view_h; ++y) {
       for (int x = 0; x < view_w; ++x) {

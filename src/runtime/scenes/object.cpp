@@ -86,7 +86,7 @@ void object_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   fx3d::matrix_translate(m, 1.5f, place.y, place.z);
   fx3d::matrix_rotate_y(m, float(t) * 0.001f);
   if (flies_at_viewer) fx3d::matrix_rotate_z(m, float(d2) * 0.005f);
-  s.silhouette = fx3d::mesh_draw(data.mesh, m, show.fx_canvas);
+  s.silhouette = fx3d::mesh_draw(data.mesh, m, show.fx_canvas, s.mesh_scratch);
 
   const float k = p <= uint32_t(OBJECT_STILL_UNTIL) ? 100.0f : 120.0f;
   const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/frame.h"
+#include "fx2d/paint.h"
 #include "fx3d/matrix.h"
 #include "fx3d/mesh.h"
 #include "runtime/frame_inputs.h"
@@ -92,6 +93,7 @@ struct SparksState {
 
 struct PaintingState {
   int32_t start_time = -1;  // the scene's first frame time; -1 until it has drawn
+  fx2d::PaintScratch scratch;  // where each frame is put together; nothing carries over
 };
 
 struct CrossfadeState {
@@ -103,6 +105,7 @@ struct ObjectState {
   // After a frame of this scene the canvas holds picture 7 with that frame's silhouette cut
   // in, which lies inside this box.
   fx3d::ScreenBox silhouette;
+  fx3d::MeshScratch mesh_scratch;  // the renderer's projections and spans; nothing carries over
 };
 
 struct BranchesState {

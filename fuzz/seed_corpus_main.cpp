@@ -3,15 +3,14 @@
 // player quickly. scripts/fuzz adds the real files (the show's data/, the shared modules and
 // PNG suite) beside them.
 //   fuzz_seeds OUT_DIR      writes OUT_DIR/module/, OUT_DIR/picture/, OUT_DIR/mesh/
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "files/part_file.h"
+#include "files/png_writer.h"
 #include "fx3d/mesh.h"
 #include "music/module_builder.h"
 
@@ -20,12 +19,6 @@ namespace {
 using music_test::ModuleBuilder;
 using music_test::NO_NOTE;
 using music_test::SampleSpec;
-
-bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
 
 // A ramp of `words` 16-bit words, so every position reads a different byte.
 SampleSpec ramp_sample(int words, int loop_start_words, int loop_length_words, int finetune = 0) {
@@ -137,7 +130,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> mesh_seeds() {
 }
 
 // An 8-bit RGBA picture whose pixels run through the opacity edges (0, 248, 249, 255), black
-// and full fields, through libpng's own writer.
+// and full fields. Empty if it cannot be encoded.
 std::vector<uint8_t> rgba_png(int width, int height) {
   std::vector<uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
   constexpr uint8_t alphas[] = {0, 248, 249, 255, 128};
@@ -148,17 +141,10 @@ std::vector<uint8_t> rgba_png(int width, int height) {
     pixels[4 * i + 2] = black ? 0 : uint8_t(i);
     pixels[4 * i + 3] = alphas[(i / 7) % std::size(alphas)];
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
-  std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
+  std::string error;
+  std::vector<uint8_t> png = tools::encode_png(pixels, width, height, tools::PngColour::rgba, tools::PNG_SMALLEST, error);
+  if (png.empty()) std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+  return png;
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> picture_seeds() {
@@ -181,10 +167,16 @@ int main(int argc, char** argv) {
       {"module", module_seeds()}, {"mesh", mesh_seeds()}, {"picture", picture_seeds()}};
   int written = 0;
   for (const auto& [folder, seeds] : sets) {
-    std::filesystem::create_directories(out / folder);
+    std::error_code ec;
+    std::filesystem::create_directories(out / folder, ec);
+    if (ec) {
+      std::fprintf(stderr, "fuzz_seeds: cannot make %s: %s\n", (out / folder).c_str(), ec.message().c_str());
+      return 1;
+    }
     for (const auto& [name, bytes] : seeds) {
-      if (bytes.empty() || !write_file(out / folder / name, bytes)) {
-        std::fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", folder, name.c_str());
+      std::string error = "nothing to write";
+      if (bytes.empty() || !tools::write_file_whole((out / folder / name).string(), bytes, error)) {
+        std::fprintf(stderr, "fuzz_seeds: %s/%s: %s\n", folder, name.c_str(), error.c_str());
         return 1;
       }
       ++written;

@@ -368,30 +368,58 @@ TEST(ShowDigest, SixtyFramesASecond) { check_run(RUN_60FPS); }
 TEST(ShowDigest, SevenAndSixteenMillisecondsAlternating) { check_run(RUN_7_16); }
 TEST(ShowDigest, SixtyFramesASecondWithSpaceHeldForAStretch) { check_run(RUN_FAST_FORWARD); }
 
-// Two runs in one process over the same loaded assets, a frame of one, then a frame of the
-// other: each has its own Show, Music and generator, so each plays exactly as it does alone
-// (the digest file holds the runs alone). The two cadences draw random numbers at different
-// frames, so any generator, canvas or counter the runs shared would show here.
-TEST(ShowDigest, TwoRunsInterleavedFrameByFramePlayAsEachDoesAlone) {
+// How two runs share the process in the tests below.
+enum class SideBySide {
+  interleaved,  // a frame of one, then a frame of the other, on one thread
+  threads,      // each on a thread of its own, at the same time
+};
+
+// Two runs over the same loaded assets, each with its own Show, Music and generator, must
+// each play exactly as it does alone (the digest file holds the runs alone).
+void check_two_runs(SideBySide side) {
   if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+#ifdef VK_NO_THREADS
+  if (side == SideBySide::threads) GTEST_SKIP() << "no threads in this build";
+#endif
   const DigestFile file = read_digest_file(VK_SHOW_DIGESTS);
   ASSERT_TRUE(file.read_ok);
   const RunSpec* specs[] = {&RUN_60FPS, &RUN_7_16};
   const ShowData* assets = loaded_data();
   ASSERT_NE(nullptr, assets);
-  ShowRun first(*specs[0], *assets);
-  ShowRun second(*specs[1], *assets);
-  ShowRun* runs[] = {&first, &second};
   const RunDigest* expected[2] = {};
   fs::path changes_dir[2];
+  std::unique_ptr<ShowRun> runs[2];
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(1u, file.runs.count(specs[i]->name));
     expected[i] = &file.runs.at(specs[i]->name);
     changes_dir[i] = clear_changes(*specs[i]);
+    runs[i] = std::make_unique<ShowRun>(*specs[i], *assets);
   }
-  while (first.running() || second.running()) {
-    for (int i = 0; i < 2; ++i)
-      if (runs[i]->running()) runs[i]->step(expected[i], changes_dir[i]);
+  if (side == SideBySide::interleaved) {
+    while (runs[0]->running() || runs[1]->running()) {
+      for (int i = 0; i < 2; ++i)
+        if (runs[i]->running()) runs[i]->step(expected[i], changes_dir[i]);
+    }
+  } else {
+#ifndef VK_NO_THREADS
+    // The runs keep to the same song position, so every scene of one draws while the same
+    // scene of the other does (at other frame times, so with other contents): neither steps
+    // past a position the other has not reached yet while the other still plays.
+    std::atomic<int32_t> position[2] = {-1, -1};
+    std::atomic<bool> playing[2] = {true, true};
+    auto play = [&](int i) {
+      ShowRun& run = *runs[i];
+      while (run.running()) {
+        while (playing[1 - i] && position[i] > position[1 - i]) std::this_thread::yield();
+        run.step(expected[i], changes_dir[i]);
+        position[i] = run.frames().back().position;
+      }
+      playing[i] = false;
+    };
+    std::thread other(play, 1);
+    play(0);
+    other.join();
+#endif
   }
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(specs[i]->name);
@@ -402,52 +430,14 @@ TEST(ShowDigest, TwoRunsInterleavedFrameByFramePlayAsEachDoesAlone) {
   }
 }
 
-#ifndef VK_NO_THREADS
-// The same two runs at the same time, each on a thread of its own: what a run writes must be
-// its own, scratch included (a buffer an effect draws through and rebuilds at every call
-// passes the interleaved test above, but two runs drawing through it at once spoil each
-// other's frames).
-TEST(ShowDigest, TwoRunsOnTwoThreadsAtOncePlayAsEachDoesAlone) {
-  if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
-  const DigestFile file = read_digest_file(VK_SHOW_DIGESTS);
-  ASSERT_TRUE(file.read_ok);
-  const RunSpec* specs[] = {&RUN_60FPS, &RUN_7_16};
-  const ShowData* assets = loaded_data();
-  ASSERT_NE(nullptr, assets);
-  const RunDigest* expected[2] = {};
-  fs::path changes_dir[2];
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(1u, file.runs.count(specs[i]->name));
-    expected[i] = &file.runs.at(specs[i]->name);
-    changes_dir[i] = clear_changes(*specs[i]);
-  }
-  ShowRun first(*specs[0], *assets);
-  ShowRun second(*specs[1], *assets);
-  ShowRun* runs[] = {&first, &second};
-  // The runs keep to the same song position, so every scene of one draws while the same
-  // scene of the other does (at other frame times, so with other contents): neither may step
-  // past a position the other has not reached yet while the other still plays.
-  std::atomic<int32_t> position[2] = {-1, -1};
-  std::atomic<bool> playing[2] = {true, true};
-  auto play = [&](int i) {
-    ShowRun& run = *runs[i];
-    while (run.running()) {
-      while (playing[1 - i] && position[i] > position[1 - i]) std::this_thread::yield();
-      run.step(expected[i], changes_dir[i]);
-      position[i] = run.frames().back().position;
-    }
-    playing[i] = false;
-  };
-  std::thread other(play, 1);
-  play(0);
-  other.join();
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(specs[i]->name);
-    const RunDigest run = runs[i]->finish();
-    EXPECT_EQ("", differences(*specs[i], run, *expected[i], runs[i]->frames(), changes_dir[i]));
-  }
-}
-#endif
+// The two cadences draw random numbers at different frames, so any generator, canvas or
+// counter the runs shared would show here.
+TEST(ShowDigest, TwoRunsInterleavedFrameByFramePlayAsEachDoesAlone) { check_two_runs(SideBySide::interleaved); }
+
+// What a run writes must be its own, scratch included: a buffer an effect draws through and
+// rebuilds at every call passes the interleaved test, but two runs drawing through it at once
+// spoil each other's frames.
+TEST(ShowDigest, TwoRunsOnTwoThreadsAtOncePlayAsEachDoesAlone) { check_two_runs(SideBySide::threads); }
 
 }  // namespace
 }  // namespace runtime

@@ -36,7 +36,6 @@ constexpr int32_t ROW_WORDS = FRAME_WIDTH / WORD_BYTES;
 static_assert(FRAME_WIDTH % WORD_BYTES == 0);
 constexpr uint32_t LOW7 = 0x7F7F7F7Fu;
 
-
 // The blend of one byte: a quarter of the way toward the grey, both terms truncated.
 constexpr uint8_t blend_byte(uint8_t v, uint8_t quarter) { return uint8_t(quarter + ((3 * v) >> 2)); }
 
@@ -398,7 +397,7 @@ void palette_map_frame(common::FrameBuffer destination, const uint8_t* source, i
 
 void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elapsed, int32_t phase,
                  std::span<const PaintRect> rects, PaintProgress& progress, const fx3d::FlightTables& tables,
-                 PaintScratch& paint) {
+                 PaintScratch& scratch) {
   assert(canvas != nullptr && reinterpret_cast<uintptr_t>(canvas) % WORD_BYTES == 0);
   assert(elapsed >= 0);
   const int32_t d = elapsed / STEP_MS;
@@ -445,8 +444,8 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   };
 
 #if defined(__SSE2__) || defined(__ARM_NEON)
-  uint8_t* work = paint.work.data();
-  std::memcpy(work, canvas, paint.work.size());
+  uint8_t* work = scratch.work.data();
+  std::memcpy(work, canvas, scratch.work.size());
   for_each_in_sight([&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t grey) {
     blend_clipped(work, left, top, right, bottom, grey);
   });
@@ -460,15 +459,15 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   // stay within the band's lines, and the canvas is read from memory once.
   int32_t n_in_sight = 0;
   for_each_in_sight([&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t grey) {
-    assert(std::size_t(n_in_sight) < paint.in_sight.size());
-    paint.in_sight[std::size_t(n_in_sight++)] = {int16_t(left), int16_t(right), uint8_t(top), uint8_t(bottom), grey};
+    assert(std::size_t(n_in_sight) < scratch.in_sight.size());
+    scratch.in_sight[std::size_t(n_in_sight++)] = {int16_t(left), int16_t(right), uint8_t(top), uint8_t(bottom), grey};
   });
-  uint8_t* band = paint.band.data();
+  uint8_t* band = scratch.band.data();
   for (int32_t y0 = 0; y0 < FRAME_HEIGHT; y0 += PAINT_BAND_ROWS) {
     const int32_t y1 = y0 + PAINT_BAND_ROWS - 1;
-    std::memcpy(band, canvas + y0 * FRAME_WIDTH, paint.band.size());
+    std::memcpy(band, canvas + y0 * FRAME_WIDTH, scratch.band.size());
     for (int32_t k = 0; k < n_in_sight; ++k) {
-      const PaintProjected& p = paint.in_sight[std::size_t(k)];
+      const PaintProjected& p = scratch.in_sight[std::size_t(k)];
       if (p.top > y1 || p.bottom < y0) continue;
       const int32_t top = std::max<int32_t>(p.top, y0);
       const int32_t bottom = std::min<int32_t>(p.bottom, y1);

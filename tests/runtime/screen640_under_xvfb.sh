@@ -14,7 +14,7 @@ work=$(mktemp -d)
 display=":$((90 + RANDOM % 800))"
 # -noreset: by default the server resets whenever its last client leaves, and every poll
 # below is such a client; a connection that arrives during a reset is refused now and then,
-# which made the show's own connection fail ("x11 not available") about once in a thousand.
+# which made the show's own connection fail ("x11 not available"): here 1 in 400 to 1 in 3,000.
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 show=""

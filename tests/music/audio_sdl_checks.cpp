@@ -26,6 +26,13 @@ std::vector<uint8_t> tone_module() {
   return b.build();
 }
 
+// Opens `tune` on an audio driver that does not exist, so the device cannot be opened.
+int open_without_a_device(music::AudioDevice& device, music::Music& tune) {
+  setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
+  SDL_Init(0);
+  return music::music_open(device, tune, 44100, 256);
+}
+
 TEST(AudioSdl, OpensTheDeviceAndBindsTheMixer) {
   music::Music tune;
   music::AudioDevice device;
@@ -52,9 +59,7 @@ TEST(AudioSdl, OpensTheDeviceAndBindsTheMixer) {
 TEST(AudioSdl, NoDeviceStartsTheSilentDeviceInItsPlace) {
   music::Music tune;
   music::AudioDevice device;
-  setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
-  SDL_Init(0);
-  EXPECT_EQ(0, music::music_open(device, tune, 44100, 256));
+  EXPECT_EQ(0, open_without_a_device(device, tune));
   EXPECT_STREQ("SDL audio error", device.error);
   EXPECT_STRNE("", device.device_error.c_str());  // SDL's own reason, for the user
   EXPECT_EQ(&music::pt_mixer_driver, tune.driver.ops);
@@ -76,9 +81,7 @@ TEST(AudioSdl, AnOpenThatSucceedsClearsTheReasonsOfOneThatFailed) {
   music::AudioDevice device;
   {
     music::Music tune;
-    setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
-    SDL_Init(0);
-    ASSERT_EQ(0, music::music_open(device, tune, 44100, 256));
+    ASSERT_EQ(0, open_without_a_device(device, tune));
     ASSERT_TRUE(device.silent);
     SDL_Quit();
   }

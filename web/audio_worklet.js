@@ -76,8 +76,7 @@ class VorlakineOutput extends AudioWorkletProcessor {
       }
     }
     if (++this.quanta >= REPORT_QUANTA) {
-      this.port.postMessage({frame: currentFrame + left.length, played: this.played, gaps: this.gaps,
-                             late: this.late, peak: this.peak});
+      this.port.postMessage({played: this.played, gaps: this.gaps, late: this.late, peak: this.peak});
       this.quanta = 0;
       this.played = 0;
       this.gaps = 0;

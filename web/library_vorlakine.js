@@ -88,9 +88,10 @@ mergeInto(LibraryManager.library, {
     // timestamps' own jitter; above it the output stalled or caught up.
     STALL_MS: 10,
     // The show's clock goes with the context's: while it runs, how far the show's clock is
-    // ahead of the context's time is kept (a stall of the output holds the clock); when the context runs again after a pause, the show
-    // goes on from where that puts it (the pause lasts as long as the context stood still, not
-    // as long as the page took to hear of it), once the context tells where its output is.
+    // ahead of the context's time is kept (a stall of the output holds the clock); when the
+    // context runs again after a pause, the show goes on from where that puts it (the pause
+    // lasts as long as the context stood still, not as long as the page took to hear of it),
+    // once the context tells where its output is.
     // False while that is not known yet: nothing is mixed until then.
     followClock: function(a) {
       var ts = a.ctx.getOutputTimestamp ? a.ctx.getOutputTimestamp() : null;
@@ -188,6 +189,7 @@ mergeInto(LibraryManager.library, {
     var why = '';
     if (!ctx) why = 'this browser has no Web Audio';
     else if (ctx.state !== 'running') why = 'the browser did not start the sound';
+    else if (ctx.vkWorkletError) why = 'the sound output did not load (' + ctx.vkWorkletError + ')';
     else if (!ctx.vkWorkletReady || typeof AudioWorkletNode === 'undefined')
       why = 'this browser cannot run the sound output here (audio worklets need https or localhost)';
     var node = null;
@@ -217,7 +219,6 @@ mergeInto(LibraryManager.library, {
       if (a.node === node) VK.fill();
     };
     ctx.onstatechange = VK.followState;
-    Module['vkAudioNode'] = node;
     return ctx.sampleRate;
   },
 

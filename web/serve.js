@@ -118,7 +118,7 @@ function serve(dir, port, ready) {
   return server;
 }
 
-module.exports = {serve, acceptsGzip};
+module.exports = {serve};
 
 if (require.main === module) {
   const dir = process.argv[2];

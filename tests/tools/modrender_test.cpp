@@ -135,8 +135,7 @@ ToolRun run_modrender(const std::string& args, const std::string& standard_outpu
   const std::string cmd =
       "timeout 60 " + std::string(VK_BUILD_DIR) + "/modrender " + args + " " + standard_output + " 2>" + err.string();
   const int status = std::system(cmd.c_str());
-  std::ifstream f(err);
-  ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(f), {})};
+  ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, tools_test::read_all(err)};
   fs::remove(err);
   return r;
 }
@@ -153,10 +152,7 @@ class ModRenderProgram : public tools_test::TempFolderTest {
   static void write(const fs::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  static std::string read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  static std::string read(const fs::path& p) { return tools_test::read_all(p); }
   fs::path mod() const { return dir / "song.mod"; }
 };
 

@@ -81,7 +81,6 @@ std::string resolve_output(const std::string& path, OutputTarget& target) {
     if (S_ISDIR(st.st_mode)) return path + " is a folder";
     target.path = p;
     target.direct = !S_ISREG(st.st_mode);
-    target.exists = S_ISREG(st.st_mode);
     target.mode = st.st_mode & 07777;
     return "";
   }
@@ -166,12 +165,7 @@ bool PartFile::open(const std::string& path, std::string& error) {
   } else {
     fd = create_temporary(target_.path, ".part", temporary_);
     if (fd < 0) return fail(error, "cannot write " + path_, errno);
-    seekable_ = true;
-    if (::fchmod(fd, target_.mode) != 0) {
-      const int saved = errno;
-      ::close(fd);
-      return fail(error, "cannot write " + path_, saved);
-    }
+    seekable_ = true;  // its permissions are set when it is put in place
   }
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {

@@ -21,7 +21,6 @@ namespace tools {
 struct OutputTarget {
   std::string path;     // the file written: the path, or where its symbolic links lead
   bool direct = false;  // not a regular file (device, FIFO, terminal): written in place
-  bool exists = false;  // a regular file is there now
   mode_t mode = 0;      // permission bits the file gets (its own, or the default for a new file)
 };
 

@@ -125,7 +125,7 @@ bool load_module(const Options& o, music::Music& music) {
     std::fprintf(stderr, "modrender: %s %s\n", o.input.c_str(), reason.c_str());
     return false;
   }
-  if (!o.output.empty() && (o.output == o.input || tools::output_is_input(o.output, {&o.input, 1}))) {
+  if (!o.output.empty() && tools::output_is_input(o.output, {&o.input, 1})) {
     std::fprintf(stderr, "modrender: the output %s is the module itself; name another file\n", o.output.c_str());
     return false;
   }

@@ -13,8 +13,6 @@ void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
   frames_ = 0;
   end_frame_ = -1;
   stop_ = Stop::limit;
-  pending_stop_ = Stop::limit;
-  end_row_ = music::RowStart{};
   rows_.clear();
   std::fill(seen_.begin(), seen_.end(), false);
   progress_ = music::SongProgress{};
@@ -30,8 +28,6 @@ void Renderer::observe(const music::RowStart& start, void* context) {
   const music::SongEnd end = self->stop_at_song_end_ ? self->progress_.observe(start) : music::SongEnd::none;
   if (end == music::SongEnd::revisit) {
     self->end_frame_ = start.frame;
-    self->pending_stop_ = Stop::song_end;
-    self->end_row_ = start;
     return;
   }
   if (idx < self->seen_.size()) self->seen_[idx] = true;
@@ -39,11 +35,7 @@ void Renderer::observe(const music::RowStart& start, void* context) {
   self->rows_.push_back(RowLine{start, first});
   // Speed 0 once the row's first tick ran: the replayer holds this row for ever, so the
   // song's first pass ends where it starts.
-  if (end == music::SongEnd::stalled) {
-    self->end_frame_ = start.frame;
-    self->pending_stop_ = Stop::stalled_row;
-    self->end_row_ = start;
-  }
+  if (end == music::SongEnd::stalled) self->end_frame_ = start.frame;
 }
 
 int Renderer::next(std::span<int16_t, CHUNK_FRAMES * 2> out) {
@@ -56,7 +48,7 @@ int Renderer::next(std::span<int16_t, CHUNK_FRAMES * 2> out) {
   int got = n;
   if (end_frame_ >= 0) {
     got = int(end_frame_ - frames_);
-    stop_ = pending_stop_;
+    stop_ = progress_.end() == music::SongEnd::revisit ? Stop::song_end : Stop::stalled_row;
   }
   frames_ += got;
   return got;

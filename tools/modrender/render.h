@@ -49,7 +49,7 @@ class Renderer {
   int64_t frames() const { return frames_; }
   Stop stopped_by() const { return stop_; }
   // The row that ended the first pass (song_end or stalled_row).
-  const music::RowStart& end_row() const { return end_row_; }
+  const music::RowStart& end_row() const { return progress_.end_row(); }
   const std::vector<RowLine>& rows() const { return rows_; }
   int revisits() const { return revisits_; }
 
@@ -60,10 +60,8 @@ class Renderer {
   int64_t limit_ = 0;
   bool stop_at_song_end_ = true;
   int64_t frames_ = 0;
-  int64_t end_frame_ = -1;  // frame of the row that ends the first pass, once met
+  int64_t end_frame_ = -1;  // frame of the row that ends the first pass (progress_ says why), once met
   Stop stop_ = Stop::limit;
-  Stop pending_stop_ = Stop::limit;  // why end_frame_ was set
-  music::RowStart end_row_{};
   std::vector<RowLine> rows_;
   std::vector<bool> seen_ = std::vector<bool>(music::ROW_TIME_COUNT, false);  // for the listing's first-visit mark
   music::SongProgress progress_;

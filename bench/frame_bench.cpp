@@ -35,7 +35,7 @@ bool play_to(int32_t position) {
   host = std::make_unique<runtime::VirtualHost>(*show_music);
   runtime::VirtualHost& h = *host;
   loop_state = runtime::FrameLoopState();
-  if (runtime::start_show_offline(show, *show_music, data, VK_DATA_DIR, fx2d::paint_rect_table, 1).status !=
+  if (runtime::start_show_offline(show, *show_music, data, VK_DATA_DIR, fx2d::paint_rect_table, runtime::PROGRAM_SEED).status !=
       runtime::LoadStatus::ok)
     return false;
   music::music_frame_sync(*show_music, h);

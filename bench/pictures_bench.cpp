@@ -14,9 +14,8 @@
 
 namespace {
 
-// A converted 320 x 240 picture with about three pixels in four opaque.
-common::Picture noise_picture() {
-  common::Rng rng = common::rng_seeded(1);
+// A converted 320 x 240 picture with about three pixels in four opaque, drawn from `rng`.
+common::Picture noise_picture(common::Rng& rng) {
   common::Picture p;
   p.format = common::FORMAT_RGBA;
   p.bit_depth = 8;
@@ -38,7 +37,7 @@ common::Picture noise_picture() {
 void overlays_and_film(benchmark::State& state, bool dissolving) {
   common::Rng rng = common::rng_seeded(1);
   std::vector<common::Picture> pictures;
-  for (int i = 0; i < 4; ++i) pictures.push_back(noise_picture());
+  for (int i = 0; i < 4; ++i) pictures.push_back(noise_picture(rng));  // four different pictures
   fx2d::OverlayEntry schedule[] = {
       {452, 2000, 0, 700, 500, 0, &pictures[0], 0, 0, 319, 239},
       {200, 200, 0, 800, 1500, 0, &pictures[1], 0, 42, 319, 196},

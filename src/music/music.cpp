@@ -16,7 +16,6 @@ namespace music {
 namespace {
 
 inline constexpr int32_t START_MASTER_VOLUME = 64;
-inline constexpr int64_t LATENCY_FRAMES = STAMP_LATENCY_FRAMES;
 inline constexpr int32_t LAST_STAMPED_ORDER = 128;
 
 // A silent device's buffer this late was not missed by a slow frame but by a stopped process.
@@ -121,7 +120,7 @@ void music_mix_at(Music& music, uint8_t* stream, int len, int32_t now_ms) {
     const PtPlayer& p = music.player;
     // Widened only so that long fast-forward requests cannot overflow; every 32-bit result
     // is the same. The division truncates toward zero, as the stamps always have.
-    const int64_t ahead_ms = (int64_t(n + done) * 1000 - LATENCY_FRAMES * 1000) / MUSIC_RATE;
+    const int64_t ahead_ms = (int64_t(n + done) * 1000 - int64_t{STAMP_LATENCY_FRAMES} * 1000) / MUSIC_RATE;
     // The stamp names the row being played. Order and row themselves already point past a
     // row whose jump or break ran (row 63 of its order), which would mark that order's
     // remaining rows as heard while the breaking row still plays.

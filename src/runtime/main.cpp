@@ -28,7 +28,6 @@ constexpr uint32_t CPU_CLOCK_MHZ = 230;
 constexpr int AUDIO_FRAMES = 256;
 constexpr int TICKS_PER_SECOND = runtime::MUSIC_TICKS_PER_SECOND;
 constexpr int32_t LOW_VOLUME = 3;
-constexpr uint32_t PROGRAM_SEED = 1;
 
 runtime::ShowData show_data;
 runtime::Show show;
@@ -71,7 +70,7 @@ int main(int argc, char** argv) {
   if (const std::string unknown = unknown_arguments(argc, argv); !unknown.empty())
     std::fprintf(stderr, "vorlakine: ignoring unknown arguments %s (see --help)\n", unknown.c_str());
 
-  const LoadResult loaded = load_show_data(show_data, show_data_dir(), PROGRAM_SEED);
+  const LoadResult loaded = load_show_data(show_data, show_data_dir(), runtime::PROGRAM_SEED);
   if (loaded.status != LoadStatus::ok) {
     // The picture line is what the handheld's users have always seen; the reason follows
     // on standard error for every file alike.

@@ -27,7 +27,6 @@ int vk_web_paused();
 namespace {
 
 constexpr int TICKS_PER_SECOND = runtime::MUSIC_TICKS_PER_SECOND;
-constexpr uint32_t PROGRAM_SEED = 1;  // where a program's generator starts
 
 runtime::ShowData show_data;
 runtime::Show show;
@@ -128,7 +127,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_heard(int position) {
 
 int main() {
   using namespace runtime;
-  const LoadResult loaded = load_show_data(show_data, "data", PROGRAM_SEED);
+  const LoadResult loaded = load_show_data(show_data, "data", runtime::PROGRAM_SEED);
   if (loaded.status != LoadStatus::ok) {
     vk_web_failed(load_failure_line(loaded).c_str());
     return 1;

@@ -73,8 +73,9 @@ std::string show_data_dir(const std::string& working = "data",
 
 // Start-up's loading steps, in their order: the sixteen pictures (loaded, checked against
 // what the show reads of them, converted with a generator seeded with `seed`; the programs
-// pass 1), the mesh, the halftone and flight tables, the module. Stops at the first failure.
-// `data_dir` is the folder holding the files ("data").
+// pass PROGRAM_SEED), the mesh, the halftone and flight tables, the module. Stops at the
+// first failure. `data_dir` is the folder holding the files ("data").
+inline constexpr uint32_t PROGRAM_SEED = 1;  // the desktop's and the page's, and so the digests'
 LoadResult load_show_data(ShowData& data, const std::string& data_dir, uint32_t seed);
 
 // Every file load_show_data reads from `data_dir`, named as it opens them: for tools that

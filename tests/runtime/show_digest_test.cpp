@@ -221,7 +221,7 @@ ShowData data;
 // The show's assets, loaded once for every run of this process as the programs load them.
 const ShowData* loaded_data() {
   static const bool loaded = [] {
-    const LoadResult r = load_show_data(data, VK_DATA_DIR, 1);
+    const LoadResult r = load_show_data(data, VK_DATA_DIR, PROGRAM_SEED);
     EXPECT_EQ(LoadStatus::ok, r.status) << r.name << " " << r.reason;
     return r.status == LoadStatus::ok;
   }();

@@ -75,7 +75,7 @@ Show show;
 TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
   music::Music tune;
   if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
-  const LoadResult loaded = start_show_offline(show, tune, data, VK_DATA_DIR, fx2d::paint_rect_table, 1);
+  const LoadResult loaded = start_show_offline(show, tune, data, VK_DATA_DIR, fx2d::paint_rect_table, PROGRAM_SEED);
   ASSERT_EQ(LoadStatus::ok, loaded.status) << loaded.name << " " << loaded.reason;
   ASSERT_STREQ("", music::music_error(tune));
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "runtime/show_data.h"
 
 namespace capture {
 
@@ -21,7 +22,7 @@ struct Options {
   int32_t end_position = 0x7FFFFFFF;  // last frame written: the last showing a position at or below it (default: the show's end)
   int scale = 1;                    // nearest-neighbour upscale, 1..4
   std::vector<int32_t> stills;      // a PNG of the first frame showing each of these positions
-  uint32_t seed = 1;
+  uint32_t seed = runtime::PROGRAM_SEED;
   bool progress = true;
 };
 

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_count: frame rate must be 1 to 1000\n");
     return 2;
   }
-  if (runtime::start_show_offline(show, show_music, show_data, data_dir, fx2d::paint_rect_table, 1).status !=
+  if (runtime::start_show_offline(show, show_music, show_data, data_dir, fx2d::paint_rect_table, runtime::PROGRAM_SEED).status !=
       runtime::LoadStatus::ok) {
     std::fprintf(stderr, "frame_count: cannot load the show from %s\n", data_dir.c_str());
     return 1;

@@ -10,7 +10,7 @@
 # emcc's own ports of the first two would be downloaded from their upstream sites, which this
 # build does not reach, so the sources come from the Debian archive through a private apt
 # state (nothing of the host's apt state is touched) and are compiled here, once: a second
-# run with the same package list does nothing. Needs network on the first run.
+# run with the same packages, compiler and flags does nothing. Needs network on the first run.
 set -euo pipefail
 
 [[ $# -eq 1 ]] || { echo "usage: $0 PREFIX" >&2; exit 2; }
@@ -27,7 +27,10 @@ work="$prefix.src"
 # $1: with the security archive (1) or the main archive only (0)
 write_sources() { PRIVATE_APT_NO_SECURITY=$((1 - $1)) private_apt_setup "$work" deb-src; }
 
-if [[ -f "$stamp" && "$(head -n 1 "$stamp")" == "${source_packages[*]}" ]]; then
+# What the stamp's first line must say for the libraries there to be this build's: the
+# packages, and the compiler and flags they were built with (two builds use this script).
+made_by="${source_packages[*]} $cc ${DEPS_CFLAGS:-}"
+if [[ -f "$stamp" && "$(head -n 1 "$stamp")" == "$made_by" ]]; then
   exit 0
 fi
 
@@ -99,6 +102,6 @@ mkdir -p "$prefix/include/speex"
 cp "$sdir/include/speex/speex_resampler.h" "$sdir/include/speex/speexdsp_types.h" \
    "$sdir/include/speex/speexdsp_config_types.h" "$prefix/include/speex/"
 
-printf '%s\n%s\n' "${source_packages[*]}" "$want" > "$stamp"
+printf '%s\n%s\n' "$made_by" "$want" > "$stamp"
 rm -rf "$work"
 echo "zlib, libpng and the resampler: ${want}built with $cc into $prefix"

@@ -27,6 +27,10 @@ inline constexpr int ROW_TIME_COUNT = 10000;  // indexed by order * 64 + row
 inline constexpr int MUSIC_RATE = 44100;      // frames a second; the only rate the clock's constants fit
 inline constexpr int MUSIC_CHANNELS = 2;      // a frame is one 16-bit sample per channel
 inline constexpr int MUSIC_FRAME_BYTES = MUSIC_CHANNELS * 2;
+// The frames of one buffer the sound device asks for (5.8 ms at 44100 Hz): the programs open
+// the device with it, and the silent device, the virtual host and the page's sound output
+// ask for the music's frames in buffers of the same size.
+inline constexpr int DEVICE_BUFFER_FRAMES = 256;
 // music_mix_at stamps each run 4096 frames (92.9 ms) early: that stands for the output latency
 // beyond the device buffer, so a scene changes when its row is heard, not when it is mixed. An
 // output that knows when each run is heard (the page's) adds it back to the time it passes.
@@ -45,7 +49,7 @@ constexpr int32_t row_of_position(int32_t position) { return position % 100; }
 // millisecond timer reports it (256 frames at 44100 Hz: buffer 1 at 5 ms, buffer 2 at 11 ms).
 // The silent device and the virtual host both keep this schedule.
 struct BufferSchedule {
-  int frames = 256;
+  int frames = DEVICE_BUFFER_FRAMES;
   int rate = MUSIC_RATE;
   uint64_t due_ms(uint64_t k) const { return k * uint64_t(frames) * 1000 / uint64_t(rate); }
 };

@@ -1,33 +1,12 @@
-// The command line and the desktop window: whether the programs open a window instead of
-// taking the full screen, how large it is drawn, and the help text.
+// The desktop window: whether the programs open a window instead of taking the full screen,
+// and how large it is drawn.
 #pragma once
-
-#include <cstdint>
-#include <string>
 
 namespace runtime {
 
 // Windowed if any argument after the program name is exactly "-w", or if the program
 // name's last character is 'w' (an empty name does not count). Nothing else is looked at.
 bool wants_window(int argc, const char* const* argv);
-
-// Whether any argument after the program name is exactly "--help" or "-h".
-bool wants_help(int argc, const char* const* argv);
-
-// The arguments after the program name that the programs do not take (anything but "-w",
-// "-h", "--help" and "--list-scenes"), each in single quotes, separated by spaces; "" when there are none.
-// The programs name them on standard error and play on: the handheld's launcher may pass
-// its own.
-std::string unknown_arguments(int argc, const char* const* argv);
-
-// Whether any argument after the program name is exactly "--list-scenes".
-bool wants_scene_list(int argc, const char* const* argv);
-
-// The scene table, for --list-scenes: one line per scene in song order, "NAME FIRST_POSITION".
-std::string scene_list_text();
-
-// What the programs take and do, for --help.
-std::string help_text(const char* program_name);
 
 // The window is drawn this many times its size when nothing else is asked (the user's
 // SDL12COMPAT_WINDOW_SCALING is asked otherwise).
@@ -45,14 +24,5 @@ int fitting_window_scale(int screen_w, int screen_h, int window_w, int window_h,
 // A user's SDL12COMPAT_WINDOW_SCALING as a whole scale: 1 to 8, or 0 for anything else
 // (unset, fractional, out of range), which the programs leave to the library as given.
 int whole_window_scale(const char* setting);
-
-// Presentation never outpaces a display: a frame is shown at least this long (a 60 Hz
-// display's frame, rounded down to the millisecond timer). Where the display's vertical
-// sync paces the flips this never waits.
-inline constexpr uint32_t MIN_PRESENT_INTERVAL_MS = 16;
-
-// Milliseconds to wait before presenting at `now_ms`, the last frame having been presented
-// at `last_ms`. A late frame waits for nothing and owes nothing to the next.
-uint32_t present_wait_ms(uint32_t last_ms, uint32_t now_ms);
 
 }  // namespace runtime

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/command_line.h"
 #include "runtime/frame_loop.h"
+#include "runtime/frame_pacing.h"
 #include "runtime/handheld.h"
 #include "runtime/input.h"
 #include "runtime/window_choice.h"

@@ -17,7 +17,6 @@
 namespace fuzz {
 namespace {
 
-inline constexpr int TICKS_PER_SECOND = 50;
 // Ticks: 8 seconds of song, a pattern at the default speed (64 rows) and more at a faster
 // one; the fuzzer's breaks and jumps reach any order from there. Longer costs more than the
 // loading and resetting around it.
@@ -53,7 +52,7 @@ void module_input(const uint8_t* data, std::size_t size) {
   song->driver = music::PtDriverBinding{&checking_driver, nullptr};
   music::music_init_core(*song, music::MUSIC_RATE);
   if (music::music_load(*song, data, size) != 1) return;
-  music::music_start_core(*song, TICKS_PER_SECOND);
+  music::music_start_core(*song);
   common::VirtualClock clock;
   for (int64_t frames = 0; frames < int64_t(TICK_SECONDS) * music::MUSIC_RATE; frames += TICK_STEP_FRAMES) {
     clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
@@ -68,9 +67,7 @@ void module_input(const uint8_t* data, std::size_t size) {
 
 void module_mix_input(const uint8_t* data, std::size_t size) {
   auto song = std::make_unique<music::Music>();
-  music::music_open_virtual(*song, music::MUSIC_RATE);
-  if (music::music_load(*song, data, size) != 1) return;
-  music::music_start_core(*song, TICKS_PER_SECOND);
+  if (music::music_start_alone(*song, music::MUSIC_RATE, data, size) != 1) return;
 
   common::VirtualClock clock;
   // Sized exactly, so a write past the buffer is caught.

@@ -68,8 +68,8 @@ int music_open_web(Music& music, int rate) {
   return web_audio.audible ? 1 : 0;
 }
 
-void music_start_web(Music& music, int ticks_per_second, uint32_t now_ms) {
-  music_start_core(music, ticks_per_second);
+void music_start_web(Music& music, [[maybe_unused]] int ticks_per_second, uint32_t now_ms) {
+  music_start_core(music);
   // Without the page's sound the desktop's silent device serves: each frame's sync with the
   // music mixes the runs due by then.
   if (web_audio.audible)

@@ -23,7 +23,7 @@ struct Watch {
       w->end_frame = start.frame;
       return;
     }
-    const std::size_t index = std::size_t(start.order) * 64 + std::size_t(start.row);
+    const std::size_t index = std::size_t(music::row_index(start.order, start.row));
     if (index < w->seen.size() && !w->seen[index]) {
       w->seen[index] = true;
       w->stats->positions.push_back(position);
@@ -39,9 +39,7 @@ bool render(std::span<const uint8_t> image, int32_t stop_after, int64_t max_fram
   stats = RenderStats{};
   std::vector<uint8_t> copy(image.begin(), image.end());  // the loader unpacks in place
   auto song = std::make_unique<music::Music>();
-  music::music_open_virtual(*song, MIX_RATE);
-  if (music::music_load(*song, copy.data(), copy.size()) != 1) return false;
-  music::music_start_core(*song, 50);
+  if (music::music_start_alone(*song, MIX_RATE, copy.data(), copy.size()) != 1) return false;
   Watch watch{stop_after};
   watch.stats = &stats;
   music::music_set_row_observer(*song, &Watch::observe, &watch);

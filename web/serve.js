@@ -80,15 +80,16 @@ function requestedName(url) {
 // Whether `real`, a real path, lies inside the real folder `root` and shows no hidden name
 // there (a link "a.html" to ".secret" inside the folder is as hidden as ".secret").
 function inside(root, real) {
-  if (!real.startsWith(root + path.sep)) return false;
-  return !real.slice(root.length + 1).split(path.sep).some((p) => p.startsWith('.'));
+  const prefix = root.endsWith(path.sep) ? root : root + path.sep;
+  if (!real.startsWith(prefix)) return false;
+  return !real.slice(prefix.length).split(path.sep).some((p) => p.startsWith('.'));
 }
 
 // Opens `file` for reading if it is a regular file inside `root` of at most MAX_FILE_BYTES.
 // Resolves to {handle, stat}, or to {status} for a refusal. The file is opened without blocking
-// (a FIFO would wait for a writer for ever) and without following a link in its last step,
-// and the file actually opened is checked again through /proc, in case a link was swapped in
-// between.
+// (were a FIFO swapped in, it would wait for a writer for ever) and without following a link
+// in its last step, and what was actually opened is checked again (its kind, and its path
+// through /proc), in case something was swapped in between.
 async function openServed(root, file) {
   let real;
   try {
@@ -97,6 +98,12 @@ async function openServed(root, file) {
     return {status: 404};
   }
   if (!inside(root, real)) return {status: 404};
+  // Nothing but a regular file is even opened: opening a device can act on it.
+  try {
+    if (!(await fs.promises.lstat(real)).isFile()) return {status: 404};
+  } catch (e) {
+    return {status: 404};
+  }
   let handle;
   try {
     handle = await fs.promises.open(real, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK |
@@ -267,6 +274,6 @@ if (require.main === module) {
     process.exit(1);
   };
   serve(dir, port, (server) => {
-    console.log(`Serving ${path.resolve(dir)} at ${server.url}  (Ctrl+C stops)`);
+    console.log(`Serving ${shownText(path.resolve(dir))} at ${server.url}  (Ctrl+C stops)`);
   }, {failed});
 }

@@ -192,9 +192,11 @@ async function answersRecord() {
     const server = await new Promise((resolve) => serve(site, 0, resolve, {record}));
     const port = server.address().port;
     const total = 1100;
-    for (let i = 0; i < total; i += 50) {
-      await Promise.all(Array.from({length: 50}, (_, j) => request(port, 'GET', i + j === total - 1 ? '/sub/' : '/index.html')));
+    for (let i = 0; i < total - 100; i += 50) {
+      await Promise.all(Array.from({length: 50}, () => request(port, 'GET', '/index.html')));
     }
+    // The last ones one after another, so that which came last is known.
+    for (let i = total - 100; i < total; ++i) await request(port, 'GET', i === total - 1 ? '/sub/' : '/index.html');
     if (record) {
       check(server.answers.length > 0 && server.answers.length <= 1000,
             `answers record: ${server.answers.length} entries after ${total} answers, wanted 1 to 1000`);

@@ -112,7 +112,7 @@ TEST(WindowChoice, ScaleSettingWholeIsFittedFractionalKeptAnythingElseNamedAndRe
       {"3", 3, false, 3}, {"1", 1, false, 1}, {"8", 8, false, 4}, {"2.0", 2, false, 2}, {"03", 3, false, 3},
       {"8.000", 8, false, 4}, {nullptr, 3, false, 3}, {"", 3, false, 3},
       {"1.5", 0, false, 0}, {"7.25", 0, false, 0}, {"1.05", 0, false, 0},
-      // Too large for any screen (9 made 2880 x 2160 on 1920 x 1080), too small to see (1e9 and
+      // Over 8 (9 made 2880 x 2160 on a 1920 x 1080 screen), under 1 (1e9 and
       // NaN made a 1 x 1 window), or not a plain number at all.
       {"9", 3, true, 3}, {"8.5", 3, true, 3}, {"12", 3, true, 3}, {"99999999999999999999", 3, true, 3},
       {"1e9", 3, true, 3}, {"NaN", 3, true, 3}, {"nan", 3, true, 3}, {"inf", 3, true, 3}, {"-inf", 3, true, 3},

@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,8 +47,8 @@ void SdlHost::fit_window_to_screen() {
   // The desktop's size, as SDL reports it before a mode is set.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   const char* setting = std::getenv("SDL12COMPAT_WINDOW_SCALING");
+  // A refused setting (main names it) stands replaced by the default.
   const AskedWindowScale asked_scale = asked_window_scale(setting);
-  if (!asked_scale.refused.empty()) std::fprintf(stderr, "vorlakine: %s\n", asked_scale.refused.c_str());
   if (asked_scale.scale == 0) return;  // a fractional scale is the user's to keep
   const int asked = asked_scale.scale;
   const int w = screen_640x480_ ? SCREEN640_WIDTH : common::FRAME_WIDTH;

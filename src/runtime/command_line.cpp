@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/printable.h"
+
 namespace runtime {
 
 namespace {
@@ -31,7 +33,7 @@ std::string unknown_arguments(int argc, const char* const* argv) {
     if (!argv[i] || std::any_of(std::begin(KNOWN_OPTIONS), std::end(KNOWN_OPTIONS),
                                 [&](const char* known) { return std::strcmp(argv[i], known) == 0; }))
       continue;
-    unknown += (unknown.empty() ? "'" : " '") + std::string(argv[i]) + "'";
+    unknown += (unknown.empty() ? "'" : " '") + common::printable(argv[i]) + "'";
   }
   return unknown;
 }

@@ -13,7 +13,8 @@ bool has_argument(int argc, const char* const* argv, const char* wanted);
 bool wants_help(int argc, const char* const* argv);
 
 // The arguments after the program name that the programs do not take (anything but "-w",
-// "-h", "--help" and "--list-scenes"), each in single quotes, separated by spaces; "" when there are none.
+// "-h", "--help" and "--list-scenes"), each in single quotes with its control characters
+// escaped (common::printable), separated by spaces; "" when there are none.
 // The programs name them on standard error and play on: the handheld's launcher may pass
 // its own.
 std::string unknown_arguments(int argc, const char* const* argv);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/printable.h"
 #include "runtime/command_line.h"
 
 namespace runtime {
@@ -24,11 +25,26 @@ int fitting_window_scale(int screen_w, int screen_h, int window_w, int window_h,
   return scale;
 }
 
-int whole_window_scale(const char* setting) {
-  if (setting == nullptr || setting[0] < '1' || setting[0] > '8') return 0;
-  if (setting[1] == '\0') return setting[0] - '0';
-  if (std::strcmp(setting + 1, ".0") == 0) return setting[0] - '0';
-  return 0;
+AskedWindowScale asked_window_scale(const char* setting) {
+  if (setting == nullptr || setting[0] == '\0') return {DEFAULT_WINDOW_SCALE, ""};
+  // A plain decimal number: digits, then at most one '.' with digits after it. Read here rather
+  // than with strtod, which takes "1e9", "inf", "nan", hex and the locale's decimal mark.
+  const char* p = setting;
+  double value = 0;
+  while (*p >= '0' && *p <= '9' && value <= MAX_WINDOW_SCALE) value = value * 10 + (*p++ - '0');
+  bool whole = true;
+  bool plain = p != setting;
+  if (plain && *p == '.') {
+    ++p;
+    plain = *p >= '0' && *p <= '9';
+    for (double unit = 0.1; *p >= '0' && *p <= '9'; ++p, unit /= 10) {
+      value += (*p - '0') * unit;
+      whole = whole && *p == '0';
+    }
+  }
+  if (plain && *p == '\0' && value >= 1 && value <= MAX_WINDOW_SCALE) return {whole ? int(value) : 0, ""};
+  return {DEFAULT_WINDOW_SCALE, "SDL12COMPAT_WINDOW_SCALING='" + common::printable(setting) + "' is not a scale from 1 to " +
+                                    std::to_string(MAX_WINDOW_SCALE) + "; the window takes its default scale"};
 }
 
 }  // namespace runtime

@@ -28,8 +28,8 @@ struct FrameLoopState {
 // `frame_ticks_ms`, never two in the same step. Updates ff_last_step when it says yes.
 bool fast_forward_due(FrameLoopState& state, int32_t frame_ticks_ms);
 
-// The music sync of a frame and what the frame is drawn from, read under one hold of the
-// audio lock: the position, then the frame's tick count and the heard rows.
+// The music sync of a frame and what the frame is drawn from: the position and the heard
+// rows under one hold of the audio lock, then the frame's tick count.
 FrameInputs take_frame_inputs(music::Music& music, common::Clock& clock);
 
 // One frame. Returns false after the frame in which the show ends (quit or song end).

@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
   take_start_volume(run->loop.input);
 
   start_run(run->show, run->music, *show_data, fx2d::paint_rect_table, run->sound);
-  // One sync gives the clock its first reading, which is at least 0 (0 until the first row
-  // is heard) and, this early, no later than order 1: the check that the song stands at its
-  // start passes at once.
+  // One sync gives the clock its first reading: 0 until the first row is heard, never the -1
+  // of no reading, and this soon after the start no later than position 100. The check that
+  // the song stands at its start therefore passes at once; nothing here waits.
   music::music_frame_sync(run->music, run->host);
   while (uint32_t(music::song_position(run->music)) > 100u) music::music_frame_sync(run->music, run->host);
 

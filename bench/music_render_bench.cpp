@@ -31,12 +31,10 @@ void render_module(benchmark::State& state, const std::vector<uint8_t>& file) {
   for (auto _ : state) {
     image = file;  // the loader unpacks patterns in place
     auto song = std::make_unique<music::Music>();
-    music::music_open_virtual(*song, RATE);
-    if (music::music_load(*song, image.data(), image.size()) == 0) {
+    if (music::music_start_alone(*song, RATE, image.data(), image.size()) == 0) {
       state.SkipWithError(music::music_error(*song));
       return;
     }
-    music::music_start_core(*song, 50);
     for (int64_t done = 0; done < frames; done += CHUNK_FRAMES) {
       std::memset(buffer.data(), 0, buffer.size() * sizeof(int16_t));
       music::music_mix_at(*song, reinterpret_cast<uint8_t*>(buffer.data()), CHUNK_FRAMES * 4,
@@ -56,9 +54,7 @@ void skip_module(benchmark::State& state, const std::vector<uint8_t>& file) {
   for (auto _ : state) {
     image = file;
     auto song = std::make_unique<music::Music>();
-    music::music_open_virtual(*song, RATE);
-    music::music_load(*song, image.data(), image.size());
-    music::music_start_core(*song, 50);
+    music::music_start_alone(*song, RATE, image.data(), image.size());
     for (int64_t done = 0; done < SECONDS * RATE; done += RATE / 4) {
       music::music_mix_at(*song, nullptr, RATE, int32_t(done * 1000 / RATE));
     }

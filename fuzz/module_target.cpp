@@ -17,8 +17,6 @@
 namespace fuzz {
 namespace {
 
-inline constexpr int TICKS_PER_SECOND = 50;
-inline constexpr int BUFFER_FRAMES = 256;  // the show's device buffer
 // Ticks: 8 seconds of song, a pattern at the default speed (64 rows) and more at a faster
 // one; the fuzzer's breaks and jumps reach any order from there. Longer costs more than the
 // loading and resetting around it.
@@ -26,7 +24,7 @@ inline constexpr int TICK_SECONDS = 8;
 inline constexpr int TICK_STEP_FRAMES = music::MUSIC_RATE / 10;  // the clock read 10 times a second
 // Mixing: half a second is enough to start notes and run the sample readers over their
 // loops and ends, with the fast-forward step in the middle.
-inline constexpr int MIX_BUFFERS = music::MUSIC_RATE / 2 / BUFFER_FRAMES;  // 86
+inline constexpr int MIX_BUFFERS = music::MUSIC_RATE / 2 / music::DEVICE_BUFFER_FRAMES;  // 86
 // The frame loop's fast-forward step: a quarter of a second, mixed with no buffer.
 inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * music::MUSIC_FRAME_BYTES;
 
@@ -54,7 +52,7 @@ void module_input(const uint8_t* data, std::size_t size) {
   song->driver = music::PtDriverBinding{&checking_driver, nullptr};
   music::music_init_core(*song, music::MUSIC_RATE);
   if (music::music_load(*song, data, size) != 1) return;
-  music::music_start_core(*song, TICKS_PER_SECOND);
+  music::music_start_core(*song);
   common::VirtualClock clock;
   for (int64_t frames = 0; frames < int64_t(TICK_SECONDS) * music::MUSIC_RATE; frames += TICK_STEP_FRAMES) {
     clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
@@ -69,13 +67,11 @@ void module_input(const uint8_t* data, std::size_t size) {
 
 void module_mix_input(const uint8_t* data, std::size_t size) {
   auto song = std::make_unique<music::Music>();
-  music::music_open_virtual(*song, music::MUSIC_RATE);
-  if (music::music_load(*song, data, size) != 1) return;
-  music::music_start_core(*song, TICKS_PER_SECOND);
+  if (music::music_start_alone(*song, music::MUSIC_RATE, data, size) != 1) return;
 
   common::VirtualClock clock;
   // Sized exactly, so a write past the buffer is caught.
-  std::vector<uint8_t> stream(std::size_t(BUFFER_FRAMES) * music::MUSIC_FRAME_BYTES);
+  std::vector<uint8_t> stream(std::size_t(music::DEVICE_BUFFER_FRAMES) * music::MUSIC_FRAME_BYTES);
   int64_t frames = 0;
   for (int b = 0; b < MIX_BUFFERS; ++b) {
     clock.set(uint32_t(frames * 1000 / music::MUSIC_RATE));
@@ -88,7 +84,7 @@ void module_mix_input(const uint8_t* data, std::size_t size) {
         frames += FAST_FORWARD_BYTES / music::MUSIC_FRAME_BYTES;
       }
     }
-    frames += BUFFER_FRAMES;
+    frames += music::DEVICE_BUFFER_FRAMES;
     const int32_t position = music::music_frame_sync(*song, clock);
     music::row_start_time(*song, clock, position);
   }

@@ -11,9 +11,10 @@ cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j 2 --target vk_data_module soundtrack_render
 mod="$build/data/kestrova_4.mod"
 
-# Our player's sound, up to the show's end after position 1362: the wide model of the player,
-# whose 16-bit output the tests hold identical to src/music's, adds the per-order levels.
-"$build/soundtrack_render" "$mod" "$out/kestrova.raw" 1362 | tee "$out/levels.txt"
+# Our player's sound, up to the show's end after its last position (soundtrack_render's own
+# default): the wide model of the player, whose 16-bit output the tests hold identical to
+# src/music's, adds the per-order levels.
+"$build/soundtrack_render" "$mod" "$out/kestrova.raw" | tee "$out/levels.txt"
 sox -t raw -r 44100 -e signed -b 16 -c 2 "$out/kestrova.raw" "$out/kestrova.wav"
 rm "$out/kestrova.raw"
 sox "$out/kestrova.wav" -n spectrogram -x 1600 -y 513 -t "kestrova_4.mod" -o "$out/kestrova.png"

@@ -66,8 +66,8 @@ int music_open(AudioDevice& device, Music& music, int rate, int frames) {
   return 1;
 }
 
-void music_start(AudioDevice& device, Music& music, int ticks_per_second) {
-  music_start_core(music, ticks_per_second);
+void music_start(AudioDevice& device, Music& music, [[maybe_unused]] int ticks_per_second) {
+  music_start_core(music);
   if (device.opened) SDL_PauseAudio(0);
   else if (device.silent) music_start_silent(music, SDL_GetTicks(), device.frames);
 }

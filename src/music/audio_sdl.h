@@ -32,6 +32,8 @@ struct AudioDevice {
 int music_open(AudioDevice& device, Music& music, int rate, int frames);
 
 // Computes the tick length and unpauses the device, or starts the silent device in its place.
+// The show passes 50 ticks a second, the tick rate at tempo 125, which the tick-length
+// formula already holds: the tick length comes from the song's tempo alone.
 void music_start(AudioDevice& device, Music& music, int ticks_per_second);
 
 // The device callback: clears the stream (the device does not promise silence), then mixes

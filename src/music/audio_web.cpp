@@ -24,13 +24,9 @@ void vk_web_audio_stop();
 namespace music {
 namespace {
 
-// What a desktop sound device asks for per callback; the page asks in runs of this size, so
-// the replayer and the stamps see the same calls as on a desktop.
-constexpr int RUN_FRAMES = 256;
-constexpr int BYTES_PER_FRAME = 4;
 // The highest context rate served: a run's output must fit out[].
 constexpr int MAX_OUTPUT_RATE = 192000;
-constexpr int MAX_RUN_OUTPUT = RUN_FRAMES * MAX_OUTPUT_RATE / MUSIC_RATE + 16;
+constexpr int MAX_RUN_OUTPUT = DEVICE_BUFFER_FRAMES * MAX_OUTPUT_RATE / MUSIC_RATE + 16;
 // Speex's quality 0..10: 7 keeps the aliasing of a 44.1 -> 48 kHz step far below the 16-bit
 // mix's own noise, and costs a few per cent of one core at 96 kHz.
 constexpr int RESAMPLER_QUALITY = 7;
@@ -40,7 +36,9 @@ struct WebAudioState {
   bool audible = false;
   int output_rate = 0;
   SpeexResamplerState* resampler = nullptr;  // only when output_rate is not the mixer's
-  alignas(8) int16_t run[RUN_FRAMES * 2] = {};
+  // A run is what a desktop sound device asks for at once, so the replayer and the stamps see
+  // the same calls as on a desktop.
+  alignas(8) int16_t run[DEVICE_BUFFER_FRAMES * MUSIC_CHANNELS] = {};
   alignas(8) int16_t out[MAX_RUN_OUTPUT * 2] = {};
 };
 
@@ -58,7 +56,7 @@ int music_open_web(Music& music, int rate) {
   music.driver = pt_mixer_binding(music.mixer);
   music_init_core(music, rate);
   close_resampler();
-  web_audio.output_rate = vk_web_audio_open(RUN_FRAMES, rate);
+  web_audio.output_rate = vk_web_audio_open(DEVICE_BUFFER_FRAMES, rate);
   if (web_audio.output_rate > MAX_OUTPUT_RATE || web_audio.output_rate < 8000) web_audio.output_rate = 0;
   if (web_audio.output_rate != 0 && web_audio.output_rate != rate) {
     int err = 0;
@@ -70,14 +68,14 @@ int music_open_web(Music& music, int rate) {
   return web_audio.audible ? 1 : 0;
 }
 
-void music_start_web(Music& music, int ticks_per_second, uint32_t now_ms) {
-  music_start_core(music, ticks_per_second);
+void music_start_web(Music& music, [[maybe_unused]] int ticks_per_second, uint32_t now_ms) {
+  music_start_core(music);
   // Without the page's sound the desktop's silent device serves: each frame's sync with the
   // music mixes the runs due by then.
   if (web_audio.audible)
     vk_web_audio_start();
   else
-    music_start_silent(music, now_ms, RUN_FRAMES);
+    music_start_silent(music, now_ms, DEVICE_BUFFER_FRAMES);
 }
 
 void music_stop_web() {
@@ -100,17 +98,17 @@ bool music_web_audible() { return web_audio.audible; }
 // rate the page plays at.
 extern "C" EMSCRIPTEN_KEEPALIVE int vk_audio_render_run(double heard_ms) {
   using namespace music;
-  const double asked = heard_ms - double(RUN_FRAMES - STAMP_LATENCY_FRAMES) * 1000.0 / MUSIC_RATE;
+  const double asked = heard_ms - double(DEVICE_BUFFER_FRAMES - STAMP_LATENCY_FRAMES) * 1000.0 / MUSIC_RATE;
   int16_t* run = web_audio.run;
   std::memset(run, 0, sizeof web_audio.run);
   if (web_audio.music != nullptr)
-    music_mix_at(*web_audio.music, reinterpret_cast<uint8_t*>(run), RUN_FRAMES * BYTES_PER_FRAME,
+    music_mix_at(*web_audio.music, reinterpret_cast<uint8_t*>(run), DEVICE_BUFFER_FRAMES * MUSIC_FRAME_BYTES,
                  int32_t(std::floor(asked)));
   if (web_audio.resampler == nullptr) {
     std::memcpy(web_audio.out, run, sizeof web_audio.run);
-    return RUN_FRAMES;
+    return DEVICE_BUFFER_FRAMES;
   }
-  spx_uint32_t in_frames = RUN_FRAMES;
+  spx_uint32_t in_frames = DEVICE_BUFFER_FRAMES;
   spx_uint32_t out_frames = MAX_RUN_OUTPUT;
   speex_resampler_process_interleaved_int(web_audio.resampler, run, &in_frames, web_audio.out, &out_frames);
   return int(out_frames);

@@ -16,8 +16,9 @@ namespace music {
 // show runs on the silent device instead (no audio context, or one that did not start).
 int music_open_web(Music& music, int rate);
 
-// Computes the tick length and starts the sound output, or the silent device (256-frame
-// buffers from `now_ms` on) in its place.
+// Computes the tick length and starts the sound output, or the silent device (device-sized
+// buffers from `now_ms` on) in its place. `ticks_per_second` is music_start's: the tick length
+// comes from the song's tempo alone.
 void music_start_web(Music& music, int ticks_per_second, uint32_t now_ms);
 
 // Stops the sound output (the show has ended).

@@ -105,8 +105,15 @@ const char* music_check_module(const uint8_t* image, std::size_t size) {
   return pt_takemod(scratch, PtDriverBinding{}, copy.data(), copy.size()) == 1 ? nullptr : scratch.error;
 }
 
-void music_start_core(Music& music, int /*ticks_per_second*/) {
+void music_start_core(Music& music) {
   if (music.clock.loaded) pt_compute_tick_length(music.player);
+}
+
+int music_start_alone(Music& music, int rate, const uint8_t* image, std::size_t size) {
+  music_open_virtual(music, rate);
+  const int loaded = music_load(music, image, size);
+  music_start_core(music);
+  return loaded;
 }
 
 void music_mix_at(Music& music, uint8_t* stream, int len, int32_t now_ms) {

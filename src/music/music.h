@@ -27,6 +27,10 @@ inline constexpr int ROW_TIME_COUNT = 10000;  // indexed by order * 64 + row
 inline constexpr int MUSIC_RATE = 44100;      // frames a second; the only rate the clock's constants fit
 inline constexpr int MUSIC_CHANNELS = 2;      // a frame is one 16-bit sample per channel
 inline constexpr int MUSIC_FRAME_BYTES = MUSIC_CHANNELS * 2;
+// The frames of one buffer the sound device asks for (5.8 ms at 44100 Hz): the programs open
+// the device with it, and the silent device, the virtual host and the page's sound output
+// ask for the music's frames in buffers of the same size.
+inline constexpr int DEVICE_BUFFER_FRAMES = 256;
 // music_mix_at stamps each run 4096 frames (92.9 ms) early: that stands for the output latency
 // beyond the device buffer, so a scene changes when its row is heard, not when it is mixed. An
 // output that knows when each run is heard (the page's) adds it back to the time it passes.
@@ -36,16 +40,19 @@ inline constexpr int STAMP_LATENCY_FRAMES = 4096;
 // (order * 64 + row, as the row-time table is indexed), one into the other. -1 ("nothing
 // heard yet") stays -1 both ways.
 constexpr int32_t row_index(int32_t order, int32_t row) { return order * PT_ROWS + row; }
-constexpr int32_t row_index_of_position(int32_t position) { return (position / 100) * PT_ROWS + position % 100; }
-constexpr int32_t position_of_row_index(int32_t index) { return (index / PT_ROWS) * 100 + index % PT_ROWS; }
+constexpr int32_t order_of_position(int32_t position) { return position / 100; }
 constexpr int32_t row_of_position(int32_t position) { return position % 100; }
+constexpr int32_t row_index_of_position(int32_t position) {
+  return row_index(order_of_position(position), row_of_position(position));
+}
+constexpr int32_t position_of_row_index(int32_t index) { return (index / PT_ROWS) * 100 + index % PT_ROWS; }
 
 // When a device that takes buffers of `frames` frames at `rate` frames a second asks for
 // buffer k: k * frames * 1000 / rate ms after it asked for buffer 0, truncated as a
 // millisecond timer reports it (256 frames at 44100 Hz: buffer 1 at 5 ms, buffer 2 at 11 ms).
 // The silent device and the virtual host both keep this schedule.
 struct BufferSchedule {
-  int frames = 256;
+  int frames = DEVICE_BUFFER_FRAMES;
   int rate = MUSIC_RATE;
   uint64_t due_ms(uint64_t k) const { return k * uint64_t(frames) * 1000 / uint64_t(rate); }
 };
@@ -138,7 +145,13 @@ int music_load(Music& music, const uint8_t* image, std::size_t size);
 const char* music_check_module(const uint8_t* image, std::size_t size);
 
 // Computes the tick length when a module is loaded; opens no device.
-void music_start_core(Music& music, int ticks_per_second);
+void music_start_core(Music& music);
+
+// A module played alone, on no device: music_open_virtual at `rate`, music_load of the image
+// with a generator of its own (as music_load without one) and music_start_core. Returns
+// music_load's 1, or 0 for a rejected file (music_error says why). For the tools, tests and
+// benchmarks that play a module by itself.
+int music_start_alone(Music& music, int rate, const uint8_t* image, std::size_t size);
 
 // One audio callback's work with the callback's tick count: stamps each run of frames with
 // the time it will be heard, runs replayer ticks at tick boundaries and mixes between them into

@@ -6,9 +6,9 @@
 
 namespace runtime {
 
-bool fast_forward_due(FrameLoopState& state) {
+bool fast_forward_due(FrameLoopState& state, int32_t frame_ticks_ms) {
   if (!state.input.space_held) return false;
-  const int32_t step = state.frame_ticks / 10;
+  const int32_t step = frame_ticks_ms / 10;
   if (step == state.ff_last_step) return false;
   state.ff_last_step = step;
   return true;
@@ -24,13 +24,12 @@ FrameInputs take_frame_inputs(music::Music& music, common::Clock& clock) {
 bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& state) {
   // The position cannot change again before the next sync, so one reading serves the frame.
   const FrameInputs in = take_frame_inputs(music, host);
-  state.frame_ticks = in.frame_ticks_ms;
   const int32_t position = in.position;
   const common::FrameBuffer frame = host.lock_frame();
   state.position = position;
-  state.scene = draw_scene(show, frame, in);
+  draw_scene(show, frame, in);
 
-  if (fast_forward_due(state)) {
+  if (fast_forward_due(state, in.frame_ticks_ms)) {
     common::AudioLock lock(host);
     music::music_mix_at(music, nullptr, FAST_FORWARD_BYTES, int32_t(host.ticks_ms()));
   }
@@ -39,7 +38,7 @@ bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& stat
   host.handle_events(state.input);
   fx2d::draw_overlays(frame, show.overlay_schedule.data(), show.overlay_timers, position, uint32_t(in.frame_ticks_ms),
                       show.rng);
-  fx2d::old_film(frame, state.frame_ticks / 20);
+  fx2d::old_film(frame, in.frame_ticks_ms / 20);
   host.present();
   return state.input.quit_requested == 0;
 }

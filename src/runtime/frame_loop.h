@@ -16,20 +16,20 @@ namespace runtime {
 inline constexpr int FAST_FORWARD_BYTES = music::MUSIC_RATE / 4 * music::MUSIC_FRAME_BYTES;
 static_assert(FAST_FORWARD_BYTES == 44100);
 
+// What the loop keeps from one frame to the next. The scene that drew the last frame is the
+// run's (Show::drawn_scene), and the frame's time is its FrameInputs'.
 struct FrameLoopState {
-  int32_t frame_ticks = 0;
-  int32_t ff_last_step = 0;  // frame_ticks / 10 at the last fast-forward check that skipped
+  int32_t ff_last_step = 0;  // the frame time / 10 at the last fast-forward check that skipped
   InputState input;
-  int32_t position = -1;      // the song position the last frame showed
-  Scene scene = SCENE_NONE;  // and the scene that drew it
+  int32_t position = -1;  // the song position the last frame showed
 };
 
-// The fast-forward rule: while space is held, one skip per 10 ms step of the frame time,
-// never two in the same step. Updates ff_last_step when it says yes.
-bool fast_forward_due(FrameLoopState& state);
+// The fast-forward rule: while space is held, one skip per 10 ms step of the frame time
+// `frame_ticks_ms`, never two in the same step. Updates ff_last_step when it says yes.
+bool fast_forward_due(FrameLoopState& state, int32_t frame_ticks_ms);
 
-// The music sync of a frame and what the frame is drawn from, read under one hold of the
-// audio lock: the position, then the frame's tick count and the heard rows.
+// The music sync of a frame and what the frame is drawn from: the position and the heard
+// rows under one hold of the audio lock, then the frame's tick count.
 FrameInputs take_frame_inputs(music::Music& music, common::Clock& clock);
 
 // One frame. Returns false after the frame in which the show ends (quit or song end).

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/handheld.h"
+#include "runtime/frame_pacing.h"
 #include "runtime/present.h"
 #include "runtime/window_choice.h"
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/clock.h"
@@ -15,9 +16,12 @@
 #include "music/audio_sdl.h"
 #include "music/music.h"
 #include "runtime/build_settings.h"
+#include "runtime/command_line.h"
 #include "runtime/frame_loop.h"
 #include "runtime/handheld.h"
+#include "runtime/help_text.h"
 #include "runtime/host_sdl.h"
+#include "runtime/scene_list.h"
 #include "runtime/show_data.h"
 #include "runtime/show_start.h"
 #include "runtime/timeline.h"
@@ -26,44 +30,82 @@
 namespace {
 
 constexpr uint32_t CPU_CLOCK_MHZ = 230;
-constexpr int AUDIO_FRAMES = 256;
-constexpr int TICKS_PER_SECOND = runtime::MUSIC_TICKS_PER_SECOND;
 constexpr int32_t LOW_VOLUME = 3;
-
-runtime::ShowData show_data;
-runtime::Show show;
-runtime::FrameLoopState loop_state;
 
 // The music on the SDL sound device, or on the silent device in its place when it will not
 // open (said once on standard error).
 class SoundDevice final : public runtime::MusicOutput {
  public:
   void open(music::Music& music) override {
-    if (music::music_open(device_, music, music::MUSIC_RATE, AUDIO_FRAMES) == 0) {
+    if (music::music_open(device_, music, music::MUSIC_RATE, music::DEVICE_BUFFER_FRAMES) == 0) {
       std::fprintf(stderr, "vorlakine: the sound device could not be opened (%s); the show runs silent\n",
                    device_.device_error.c_str());
     }
   }
-  void start(music::Music& music) override { music::music_start(device_, music, TICKS_PER_SECOND); }
+  void start(music::Music& music) override {
+    music::music_start(device_, music, runtime::MUSIC_TICKS_PER_SECOND);
+  }
 
  private:
   music::AudioDevice device_;  // the program's one device's bookkeeping
 };
+
+// The program's one run of the show: the machine it plays on, the music with the sound device
+// that plays it, the run's pictures and the frame loop's state. The device's callback reaches
+// `music` through its user data until SDL_Quit closes the device, so the run outlives that.
+// On the heap: the work frames and the screen's shadow frame are too large for a stack.
+struct ProgramRun {
+  runtime::SdlHost host{runtime::screen_640x480};
+  music::Music music;
+  SoundDevice sound;
+  runtime::Show show;
+  runtime::FrameLoopState loop;
+};
+
+// --help on standard output. Help that never arrived (a full disk, a closed output) is a
+// failure like any other.
+int print_help(const char* program_name) {
+  std::fputs(runtime::help_text(program_name).c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vorlakine: cannot write the help to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+// A load that failed, said on standard error. The picture line is what the handheld's users
+// have always seen; the reason follows on standard error for every file alike.
+void report_load_failure(const runtime::LoadResult& loaded) {
+  bool line_open = false;
+  if (loaded.status == runtime::LoadStatus::picture_failed) {
+    std::printf("Couldn't open pic: %s", loaded.name.c_str());
+    std::fflush(stdout);
+    line_open = isatty(STDOUT_FILENO) != 0;  // the reason would run on from it
+  }
+  std::fprintf(stderr, "%svorlakine: %s\n", line_open ? "\n" : "", runtime::load_failure_line(loaded).c_str());
+}
+
+// The mixer's volume as the frame loop starts from it: the build's low volume, set, or what
+// the mixer holds (its word read twice, left from the first reading, right from the second).
+void take_start_volume(runtime::InputState& input) {
+  const int32_t first_reading = runtime::mixer_get_volume();
+  const int32_t second_reading = runtime::mixer_get_volume();
+  if constexpr (runtime::low_start_volume) {
+    runtime::mixer_set_volume(LOW_VOLUME, LOW_VOLUME);
+    input.volume_left = LOW_VOLUME;
+    input.volume_right = LOW_VOLUME;
+  } else {
+    input.volume_left = first_reading & 0xFF;
+    input.volume_right = second_reading >> 8;
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace runtime;
 
-  if (wants_help(argc, argv)) {
-    std::fputs(help_text(argc > 0 ? argv[0] : nullptr).c_str(), stdout);
-    // Help that never arrived (a full disk, a closed output) is a failure like any other.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "vorlakine: cannot write the help to standard output: %s\n", std::strerror(errno));
-      return 1;
-    }
-    return 0;
-  }
+  if (wants_help(argc, argv)) return print_help(argc > 0 ? argv[0] : nullptr);
   if (wants_scene_list(argc, argv)) {
     std::fputs(scene_list_text().c_str(), stdout);
     return 0;
@@ -71,17 +113,11 @@ int main(int argc, char** argv) {
   if (const std::string unknown = unknown_arguments(argc, argv); !unknown.empty())
     std::fprintf(stderr, "vorlakine: ignoring unknown arguments %s (see --help)\n", unknown.c_str());
 
-  const LoadResult loaded = load_show_data(show_data, show_data_dir(), runtime::PROGRAM_SEED);
-  if (loaded.status != LoadStatus::ok) {
-    // The picture line is what the handheld's users have always seen; the reason follows
-    // on standard error for every file alike.
-    bool line_open = false;
-    if (loaded.status == LoadStatus::picture_failed) {
-      std::printf("Couldn't open pic: %s", loaded.name.c_str());
-      std::fflush(stdout);
-      line_open = isatty(STDOUT_FILENO) != 0;  // the reason would run on from it
-    }
-    std::fprintf(stderr, "%svorlakine: %s\n", line_open ? "\n" : "", load_failure_line(loaded).c_str());
+  // Read-only once loaded, and larger than a stack (the module buffer alone is a megabyte).
+  const auto show_data = std::make_unique<ShowData>();
+  if (const LoadResult loaded = load_show_data(*show_data, show_data_dir(), PROGRAM_SEED);
+      loaded.status != LoadStatus::ok) {
+    report_load_failure(loaded);
     return 1;
   }
 
@@ -92,35 +128,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlakine: %s\n", scale.refused.c_str());
   set_cpu_clock(CPU_CLOCK_MHZ);
 
-  static SdlHost host(screen_640x480);
+  const auto run = std::make_unique<ProgramRun>();
   std::string error;
-  if (!host.open(windowed, error)) {
+  if (!run->host.open(windowed, error)) {
     std::fprintf(stderr, "vorlakine: %s\n", error.c_str());
     SDL_Quit();
     return 1;
   }
+  take_start_volume(run->loop.input);
 
-  const int32_t first_reading = mixer_get_volume();
-  const int32_t second_reading = mixer_get_volume();
-  if constexpr (low_start_volume) {
-    mixer_set_volume(LOW_VOLUME, LOW_VOLUME);
-    loop_state.input.volume_left = LOW_VOLUME;
-    loop_state.input.volume_right = LOW_VOLUME;
-  } else {
-    loop_state.input.volume_left = first_reading & 0xFF;
-    loop_state.input.volume_right = second_reading >> 8;
-  }
+  start_run(run->show, run->music, *show_data, fx2d::paint_rect_table, run->sound);
+  // One sync gives the clock its first reading: 0 until the first row is heard, never the -1
+  // of no reading, and this soon after the start no later than position 100. The check that
+  // the song stands at its start therefore passes at once; nothing here waits.
+  music::music_frame_sync(run->music, run->host);
+  while (uint32_t(music::song_position(run->music)) > 100u) music::music_frame_sync(run->music, run->host);
 
-  // The program's one music, reached by the device's callback through its user data.
-  static music::Music music;
-  SoundDevice sound;
-  start_run(show, music, show_data, fx2d::paint_rect_table, sound);
-
-  // −1 (no position yet) is the largest unsigned value: wait until the clock reports one.
-  music::music_frame_sync(music, host);
-  while (uint32_t(music::song_position(music)) > 100u) music::music_frame_sync(music, host);
-
-  run_frame_loop(host, music, show, loop_state);
+  run_frame_loop(run->host, run->music, run->show, run->loop);
 
   SDL_Quit();
   return_to_menu();

@@ -63,7 +63,7 @@ void frame() {
   }
   const bool go_on = run_frame(host, *show_music, show, loop_state);
   ++frames;
-  vk_web_status(loop_state.position, int(loop_state.scene), frames, music::music_web_audible() ? 1 : 0);
+  vk_web_status(loop_state.position, int(show.drawn_scene), frames, music::music_web_audible() ? 1 : 0);
   if (!go_on) {
     emscripten_cancel_main_loop();
     running = false;
@@ -114,7 +114,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_restart() {
 // The mixer frame at which a row began and the time (the show's clock) it was heard, -1 and
 // ROW_TIME_UNSET before that: for the browser test's check of the sound's timing.
 extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_frame(int position) {
-  if (position < 0 || position % 100 >= music::PT_ROWS) return -1;
+  if (position < 0 || music::row_of_position(position) >= music::PT_ROWS) return -1;
   const int32_t index = music::row_index_of_position(position);
   if (std::size_t(index) >= row_frames.size()) return -1;
   return row_frames[std::size_t(index)];

@@ -94,16 +94,15 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir, uint32_t 
   }
   data.rng_after_loading = rng;
 
-  static uint8_t mesh_file[MESH_FILE_BYTES];
+  std::vector<uint8_t> mesh_file(MESH_FILE_BYTES);
   std::size_t mesh_size = 0;
-  std::memset(mesh_file, 0, sizeof mesh_file);
   const std::string mesh_path = data_dir + "/" + MESH_FILE;
   // The mesh format reads the first 10000 bytes of a longer file.
   if (std::string reason = common::read_data_file(mesh_path, mesh_file, common::LongFile::read_head, mesh_size);
       !reason.empty()) {
     return failure(LoadStatus::mesh_missing, data_dir, MESH_FILE, show_file_reason(mesh_path, reason));
   }
-  if (!fx3d::mesh_load(mesh_file, mesh_size, data.mesh)) {
+  if (!fx3d::mesh_load(mesh_file.data(), mesh_size, data.mesh)) {
     return failure(LoadStatus::mesh_refused, data_dir, MESH_FILE, fx3d::mesh_error());
   }
 

@@ -4,7 +4,7 @@ namespace runtime {
 
 void VirtualMusicOutput::open(music::Music& music) { music::music_open_virtual(music, music::MUSIC_RATE); }
 
-void VirtualMusicOutput::start(music::Music& music) { music::music_start_core(music, MUSIC_TICKS_PER_SECOND); }
+void VirtualMusicOutput::start(music::Music& music) { music::music_start_core(music); }
 
 void start_run(Show& show, music::Music& music, const ShowData& data, std::span<const fx2d::PaintRect> paint_rects,
                MusicOutput& output) {

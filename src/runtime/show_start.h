@@ -22,7 +22,8 @@ class MusicOutput {
   // Binds the music's driver to its mixer, runs init at 44100 Hz, master volume 64 and resets
   // the clock (music_open and its kin).
   virtual void open(music::Music& music) = 0;
-  // Computes the tick length (50 ticks a second) and lets the output run (music_start and its kin).
+  // Computes the tick length from the song's tempo and lets the output run (music_start and
+  // its kin).
   virtual void start(music::Music& music) = 0;
 };
 
@@ -33,12 +34,14 @@ class VirtualMusicOutput final : public MusicOutput {
   void start(music::Music& music) override;
 };
 
+// What the programs pass to music_start, the tick rate at tempo 125: the tick length comes
+// from the song's tempo alone.
 inline constexpr int MUSIC_TICKS_PER_SECOND = 50;
 
 // From loaded assets to the first frame: output.open, `show` a new run over `data`
 // (timeline_init: its generator where loading left data's), music_load of data's module with
 // the replayer's reset drawing from the run's generator, output.start. `show` and `music`
-// are the caller's fresh values; the caller then waits for the first song position.
+// are the caller's fresh values; its frames then start from the music's first sync.
 void start_run(Show& show, music::Music& music, const ShowData& data, std::span<const fx2d::PaintRect> paint_rects,
                MusicOutput& output);
 

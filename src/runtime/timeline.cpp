@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/scenes/scenes.h"
+
 namespace runtime {
 namespace {
 

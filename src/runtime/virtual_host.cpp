@@ -15,7 +15,7 @@ void VirtualHost::advance_to(uint32_t now_ms) {
     now_ms_ = uint32_t(call_ms);
     std::memset(audio_.data(), 0, sizeof audio_);
     music::music_mix_at(music_, reinterpret_cast<uint8_t*>(audio_.data()), int(sizeof audio_), int32_t(call_ms));
-    on_audio(audio_.data(), AUDIO_CHUNK_FRAMES);
+    on_audio(audio_.data(), music::DEVICE_BUFFER_FRAMES);
     ++audio_chunks_;
   }
   now_ms_ = now_ms;

@@ -12,8 +12,6 @@
 
 namespace runtime {
 
-inline constexpr int AUDIO_CHUNK_FRAMES = 256;  // what the device asks for per callback
-
 class VirtualHost : public Host {
  public:
   // Mixes `music` as the device would; it must outlive the host.
@@ -47,9 +45,9 @@ class VirtualHost : public Host {
   music::Music& music_;
   uint32_t now_ms_ = 0;
   uint64_t audio_chunks_ = 0;
-  music::BufferSchedule schedule_{AUDIO_CHUNK_FRAMES, music::MUSIC_RATE};
+  music::BufferSchedule schedule_;
   alignas(8) std::array<uint16_t, common::FRAME_PIXELS> frame_{};
-  alignas(8) std::array<int16_t, AUDIO_CHUNK_FRAMES * 2> audio_{};
+  alignas(8) std::array<int16_t, music::DEVICE_BUFFER_FRAMES * music::MUSIC_CHANNELS> audio_{};
 };
 
 }  // namespace runtime

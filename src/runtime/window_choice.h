@@ -1,8 +1,7 @@
-// The command line and the desktop window: whether the programs open a window instead of
-// taking the full screen, how large it is drawn, and the help text.
+// The desktop window: whether the programs open a window instead of taking the full screen,
+// and how large it is drawn.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace runtime {
@@ -10,25 +9,6 @@ namespace runtime {
 // Windowed if any argument after the program name is exactly "-w", or if the program
 // name's last character is 'w' (an empty name does not count). Nothing else is looked at.
 bool wants_window(int argc, const char* const* argv);
-
-// Whether any argument after the program name is exactly "--help" or "-h".
-bool wants_help(int argc, const char* const* argv);
-
-// The arguments after the program name that the programs do not take (anything but "-w",
-// "-h", "--help" and "--list-scenes"), each in single quotes with its control characters
-// escaped (common::printable), separated by spaces; "" when there are none.
-// The programs name them on standard error and play on: the handheld's launcher may pass
-// its own.
-std::string unknown_arguments(int argc, const char* const* argv);
-
-// Whether any argument after the program name is exactly "--list-scenes".
-bool wants_scene_list(int argc, const char* const* argv);
-
-// The scene table, for --list-scenes: one line per scene in song order, "NAME FIRST_POSITION".
-std::string scene_list_text();
-
-// What the programs take and do, for --help.
-std::string help_text(const char* program_name);
 
 // The window is drawn this many times its size when nothing else is asked (the user's
 // SDL12COMPAT_WINDOW_SCALING is asked otherwise).
@@ -58,14 +38,5 @@ struct AskedWindowScale {
 // other value ("9", "0", "-1", "1e9", "NaN", "inf", "x") is refused: it would make a window
 // larger than any screen or one too small to see.
 AskedWindowScale asked_window_scale(const char* setting);
-
-// Presentation never outpaces a display: a frame is shown at least this long (a 60 Hz
-// display's frame, rounded down to the millisecond timer). Where the display's vertical
-// sync paces the flips this never waits.
-inline constexpr uint32_t MIN_PRESENT_INTERVAL_MS = 16;
-
-// Milliseconds to wait before presenting at `now_ms`, the last frame having been presented
-// at `last_ms`. A late frame waits for nothing and owes nothing to the next.
-uint32_t present_wait_ms(uint32_t last_ms, uint32_t now_ms);
 
 }  // namespace runtime

@@ -33,10 +33,8 @@ ModuleBuilder tone_module() {
 }
 
 void open_and_load(music::Music& tune, const ModuleBuilder& b) {
-  music::music_open_virtual(tune, 44100);
   image = b.build();
-  ASSERT_EQ(1, music::music_load(tune, image.data(), image.size()));
-  music::music_start_core(tune, 50);
+  ASSERT_EQ(1, music::music_start_alone(tune, 44100, image.data(), image.size()));
 }
 
 TEST(MusicClock, DeviceSizedRequestsSplitAtTickBoundaries) {
@@ -277,7 +275,7 @@ TEST(MusicClock, WithoutADriverEverythingStaysSilentAtPositionZero) {
   music::Music tune;
   image = tone_module().build();
   music::music_load(tune, image.data(), image.size());
-  music::music_start_core(tune, 50);
+  music::music_start_core(tune);
   std::vector<uint8_t> buffer(1024, 0);
   for (int call = 0; call < 100; ++call) music::music_mix_at(tune, buffer.data(), 1024, call * 6);
   music::music_mix_at(tune, nullptr, 44100, 700);
@@ -302,7 +300,7 @@ TEST(MusicClock, RejectedModuleStaysSilentAtPositionZero) {
     }
     std::vector<uint8_t> bad = ModuleBuilder("ABCD").build();
     EXPECT_EQ(0, music::music_load(tune, bad.data(), bad.size()));
-    music::music_start_core(tune, 50);
+    music::music_start_core(tune);
     std::vector<uint8_t> buffer(1024, 0);
     for (int call = 0; call < 50; ++call) music::music_mix_at(tune, buffer.data(), 1024, call * 6);
     music::music_mix_at(tune, nullptr, 44100, 400);
@@ -338,7 +336,7 @@ TEST(MusicClock, CheckingAModuleLeavesItsImageAndTheOpenMusicUntouched) {
   // The checked image still loads and plays afterwards.
   image = good;
   ASSERT_EQ(1, music::music_load(tune, image.data(), image.size()));
-  music::music_start_core(tune, 50);
+  music::music_start_core(tune);
   std::vector<uint8_t> buffer(1024, 0);
   music::music_mix_at(tune, buffer.data(), 1024, 0);
   EXPECT_NE(std::vector<uint8_t>(1024, 0), buffer);

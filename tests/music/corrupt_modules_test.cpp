@@ -26,9 +26,7 @@ using music_test::SampleSpec;
 bool load_and_play(const std::vector<uint8_t>& bytes) {
   music::Music tune;
   std::vector<uint8_t> image(bytes);  // exactly the file's size
-  music::music_open_virtual(tune, 44100);
-  const bool loaded = music::music_load(tune, image.data(), image.size()) == 1;
-  music::music_start_core(tune, 50);
+  const bool loaded = music::music_start_alone(tune, 44100, image.data(), image.size()) == 1;
   std::vector<uint8_t> buffer(1024);
   bool sound = false;
   int32_t now = 0;

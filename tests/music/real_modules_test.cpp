@@ -101,9 +101,7 @@ void collect(const music::RowStart& s, void* context) {
 std::vector<RefRow> play_rows(std::vector<uint8_t>& image, std::size_t wanted, int64_t frame_limit) {
   music::Music tune;
   std::vector<RefRow> rows;
-  music::music_open_virtual(tune, int(RATE));
-  if (music::music_load(tune, image.data(), image.size()) == 0) return rows;
-  music::music_start_core(tune, 50);
+  if (music::music_start_alone(tune, int(RATE), image.data(), image.size()) == 0) return rows;
   music::music_set_row_observer(tune, &collect, &rows);
   constexpr int CHUNK_FRAMES = 11025;
   while (rows.size() < wanted && music::music_frames_mixed(tune) < frame_limit) {

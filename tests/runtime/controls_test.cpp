@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/command_line.h"
 #include "runtime/frame_loop.h"
+#include "runtime/frame_pacing.h"
 #include "runtime/handheld.h"
 #include "runtime/input.h"
 #include "runtime/window_choice.h"
@@ -205,8 +207,7 @@ TEST(Input, SpacePressedAndReleasedInOneDrainLeavesNoSkip) {
   EXPECT_EQ(0, s.space_held);
   FrameLoopState st;
   st.input = s;
-  st.frame_ticks = 12345;
-  EXPECT_FALSE(fast_forward_due(st));
+  EXPECT_FALSE(fast_forward_due(st, 12345));
 }
 
 TEST(FrameLoop, FastForwardSkipsOncePerTenMillisecondStep) {
@@ -215,22 +216,18 @@ TEST(FrameLoop, FastForwardSkipsOncePerTenMillisecondStep) {
   // Frames 3 ms apart: a skip on the first frame of each new 10 ms step only.
   std::vector<int32_t> skipped_at;
   for (int32_t t = 1000; t < 1040; t += 3) {
-    st.frame_ticks = t;
-    if (fast_forward_due(st)) skipped_at.push_back(t);
+    if (fast_forward_due(st, t)) skipped_at.push_back(t);
   }
   EXPECT_EQ((std::vector<int32_t>{1000, 1012, 1021, 1030}), skipped_at);
 
   // Released: no skip, and the last step is kept, so pressing again within the same step
   // does not skip, while a new step does.
   st.input.space_held = 0;
-  st.frame_ticks = 1050;
-  EXPECT_FALSE(fast_forward_due(st));
+  EXPECT_FALSE(fast_forward_due(st, 1050));
   EXPECT_EQ(103, st.ff_last_step);
   st.input.space_held = 1;
-  st.frame_ticks = 1039;
-  EXPECT_FALSE(fast_forward_due(st));
-  st.frame_ticks = 1061;
-  EXPECT_TRUE(fast_forward_due(st));
+  EXPECT_FALSE(fast_forward_due(st, 1039));
+  EXPECT_TRUE(fast_forward_due(st, 1061));
 }
 
 TEST(Handheld, ClockRegisterAndVolumeWord) {

@@ -29,6 +29,7 @@
 #include "music/music.h"
 #include "runtime/frame_loop.h"
 #include "runtime/offline_show.h"
+#include "runtime/scenes/scenes.h"
 #include "runtime/show_data.h"
 #include "runtime/timeline.h"
 #include "runtime/virtual_host.h"
@@ -211,7 +212,8 @@ std::string describe(const FrameDigest& f, std::size_t index) {
   std::ostringstream s;
   s << "frame " << index << " at " << f.time_ms / 1000 << "." << (f.time_ms % 1000 < 100 ? "0" : "")
     << (f.time_ms % 1000 < 10 ? "0" : "") << f.time_ms % 1000 << " s, song position " << f.position;
-  if (f.position >= 0) s << " (order " << f.position / 100 << ", row " << f.position % 100 << ")";
+  if (f.position >= 0)
+    s << " (order " << music::order_of_position(f.position) << ", row " << music::row_of_position(f.position) << ")";
   s << ", scene " << scene_name(f.scene);
   return s.str();
 }
@@ -251,7 +253,7 @@ class ShowRun {
     h.add(host_.last_picture);
     h.add(host_.frame_sound.value());
     host_.frame_sound = Hash(3);
-    const FrameDigest f{t_, state_.position, state_.scene, h.value()};
+    const FrameDigest f{t_, state_.position, show_->drawn_scene, h.value()};
     frames_.push_back(f);
     run_.frames.push_back(f.digest);
     if (expected != nullptr && (n >= expected->frames.size() || expected->frames[n] != f.digest) &&

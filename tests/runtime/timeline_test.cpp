@@ -11,6 +11,8 @@
 #include "fx3d/flight_tables.h"
 #include "fx3d/mesh.h"
 #include "music/music.h"
+#include "runtime/greeting_plates.h"
+#include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
 #include "show_fixture.h"
 

@@ -14,6 +14,7 @@
 #include "music/music.h"
 #include "runtime/frame_loop.h"
 #include "runtime/offline_show.h"
+#include "runtime/scenes/scenes.h"
 #include "runtime/show_data.h"
 #include "runtime/timeline.h"
 #include "runtime/virtual_host.h"
@@ -101,7 +102,7 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
     running = run_frame(host, tune, show, state);
     allocations_in_frames += allocations.load() - before;
     counting = false;
-    frames.push_back({state.position, state.scene});
+    frames.push_back({state.position, show.drawn_scene});
     for (std::size_t i = 0; i < OVERLAY_ENTRIES; ++i) {
       const fx2d::OverlayEntry& e = show.overlay_schedule[i];
       if (e.shown_ms > 0 && first_active[i] < 0) first_active[i] = n;

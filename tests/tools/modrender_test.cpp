@@ -38,9 +38,7 @@ struct Rendered {
 
 Rendered render(std::vector<uint8_t> image, int64_t limit_frames, bool to_song_end) {
   music::Music tune;
-  music::music_open_virtual(tune, modrender::RATE);
-  EXPECT_EQ(1, music::music_load(tune, image.data(), image.size())) << music::music_error(tune);
-  music::music_start_core(tune, 50);
+  EXPECT_EQ(1, music::music_start_alone(tune, modrender::RATE, image.data(), image.size())) << music::music_error(tune);
   modrender::Renderer r(tune);
   r.start(limit_frames, to_song_end);
   std::array<int16_t, modrender::CHUNK_FRAMES * 2> buffer;

@@ -1,7 +1,7 @@
 // soundtrack_render: plays a module through our player with its sums hook on and writes the
 // 16-bit stereo output as raw little-endian samples at 44100 Hz, for listening and spectrograms.
 // Prints the peak, the wrapped samples and each order's peak and RMS level.
-// Usage: soundtrack_render IN.mod OUT.raw [STOP_POSITION]
+// Usage: soundtrack_render IN.mod OUT.raw [STOP_POSITION]   (default: the show's last position)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "common/data_file.h"
 #include "files/part_file.h"
+#include "runtime/song_positions.h"
 #include "soundtrack_wide.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool written = true;
-  const int32_t stop = argc > 3 ? std::atoi(argv[3]) : 1362;
+  const int32_t stop = argc > 3 ? std::atoi(argv[3]) : runtime::LAST_POSITION;
   const int64_t frames_per_order = 64 * 6 * 882;
   std::vector<int64_t> order_peak(128, 0);
   std::vector<double> order_energy(128, 0.0);

@@ -263,7 +263,7 @@ TEST(SoundtrackRender, ScenePositionsAreHeardOnTheirRows) {
   for (int32_t pos : scene_positions) {
     SCOPED_TRACE(pos);
     ASSERT_TRUE(heard.contains(pos));
-    EXPECT_EQ((pos / 100 * 64 + pos % 100) * FRAMES_PER_ROW, heard[pos]);
+    EXPECT_EQ(music::row_index_of_position(pos) * FRAMES_PER_ROW, heard[pos]);
     EXPECT_GT(heard[pos], last);
     last = heard[pos];
   }
@@ -316,7 +316,7 @@ TEST(SoundtrackRender, GeneralPlayerKeepsTheSameRowTiming) {
       const int32_t pos = order * 100 + row;
       SCOPED_TRACE(pos);
       ASSERT_TRUE(first_frame.contains(pos));
-      EXPECT_EQ((order * 64 + row) * FRAMES_PER_ROW, first_frame[pos]);
+      EXPECT_EQ(music::row_index(order, row) * FRAMES_PER_ROW, first_frame[pos]);
     }
   }
 #endif

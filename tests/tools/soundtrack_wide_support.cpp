@@ -9,10 +9,6 @@
 namespace soundtrack_wide {
 namespace {
 
-// Frames mixed per call: a device-sized request, so ticks split across calls as they do in
-// the show.
-constexpr int RUN_FRAMES = 256;
-
 struct Watch {
   int32_t stop_after = 0;
   int64_t end_frame = -1;  // where the first row past stop_after starts, once it has
@@ -27,7 +23,7 @@ struct Watch {
       w->end_frame = start.frame;
       return;
     }
-    const std::size_t index = std::size_t(start.order) * 64 + std::size_t(start.row);
+    const std::size_t index = std::size_t(music::row_index(start.order, start.row));
     if (index < w->seen.size() && !w->seen[index]) {
       w->seen[index] = true;
       w->stats->positions.push_back(position);
@@ -43,15 +39,14 @@ bool render(std::span<const uint8_t> image, int32_t stop_after, int64_t max_fram
   stats = RenderStats{};
   std::vector<uint8_t> copy(image.begin(), image.end());  // the loader unpacks in place
   auto song = std::make_unique<music::Music>();
-  music::music_open_virtual(*song, MIX_RATE);
-  if (music::music_load(*song, copy.data(), copy.size()) != 1) return false;
-  music::music_start_core(*song, 50);
+  if (music::music_start_alone(*song, MIX_RATE, copy.data(), copy.size()) != 1) return false;
   Watch watch{stop_after};
   watch.stats = &stats;
   music::music_set_row_observer(*song, &Watch::observe, &watch);
 
-  std::vector<int16_t> output(2 * RUN_FRAMES);
-  std::vector<int64_t> wide(2 * RUN_FRAMES);
+  // Mixed a device's buffer at a time, so ticks split across calls as they do in the show.
+  std::vector<int16_t> output(2 * music::DEVICE_BUFFER_FRAMES);
+  std::vector<int64_t> wide(2 * music::DEVICE_BUFFER_FRAMES);
   while (stats.frames < max_frames && watch.end_frame < 0) {
     std::fill(output.begin(), output.end(), int16_t{0});
     std::fill(wide.begin(), wide.end(), int64_t{0});
@@ -60,7 +55,7 @@ bool render(std::span<const uint8_t> image, int32_t stop_after, int64_t max_fram
     music::music_mix_at(*song, reinterpret_cast<uint8_t*>(output.data()), int(output.size() * sizeof(int16_t)), now_ms);
     song->mixer.wide_sums = nullptr;
     // A row past the end started in this run: its frames are not part of the render.
-    int64_t frames = RUN_FRAMES;
+    int64_t frames = music::DEVICE_BUFFER_FRAMES;
     if (watch.end_frame >= 0) frames = watch.end_frame - stats.frames;
     frames = std::min(frames, max_frames - stats.frames);
     const std::size_t samples = std::size_t(2 * frames);

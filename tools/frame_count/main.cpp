@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,8 @@
 #include "music/music.h"
 #include "runtime/frame_loop.h"
 #include "runtime/offline_show.h"
+#include "runtime/scene_list.h"
+#include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
 #include "runtime/virtual_host.h"
 
@@ -74,30 +77,37 @@ class CountHost final : public runtime::VirtualHost {
   }
 };
 
-runtime::ShowData show_data;
-runtime::Show show;
-music::Music show_music;
-runtime::FrameLoopState loop_state;
-CountHost host(show_music);
+// The one run this program plays: the loaded data, the run of the show, its music and the
+// host that mixes it and counts what it shows.
+struct CountRun {
+  runtime::ShowData data;
+  runtime::Show show;
+  music::Music music;
+  runtime::FrameLoopState loop;
+  CountHost host{music};
+};
 
-[[gnu::noinline, gnu::noipa]] void mix_for_frame(uint32_t ms) { host.advance_to(ms); }
+[[gnu::noinline, gnu::noipa]] void mix_for_frame(CountRun& run, uint32_t ms) { run.host.advance_to(ms); }
 
 // One instance per row of the scene table so that callgrind can total each; noipa keeps the
 // compiler from folding the identical bodies into one.
 template <runtime::Scene S>
-[[gnu::noinline, gnu::noipa]] bool frame_in() {
-  return runtime::run_frame(host, show_music, show, loop_state);
+[[gnu::noinline, gnu::noipa]] bool frame_in(CountRun& run) {
+  return runtime::run_frame(run.host, run.music, run.show, run.loop);
 }
 
 template <std::size_t... S>
 constexpr auto frame_functions(std::index_sequence<S...>) {
-  return std::array<bool (*)(), sizeof...(S)>{frame_in<runtime::Scene(S)>...};
+  return std::array<bool (*)(CountRun&), sizeof...(S)>{frame_in<runtime::Scene(S)>...};
 }
 constexpr auto frame_in_scene = frame_functions(std::make_index_sequence<runtime::scene_table.size()>());
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Larger than a stack: the data's module buffer, the run's work frames.
+  const auto run = std::make_unique<CountRun>();
+  CountHost& host = run->host;
   std::string data_dir = "data";
   int fps = 50;
   for (int i = 1; i < argc; ++i) {
@@ -108,7 +118,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--hash") == 0) {
       host.hash = true;
     } else if (std::strcmp(argv[i], "--list-scenes") == 0) {
-      for (const runtime::SceneEntry& e : runtime::scene_table) std::printf("%s %d\n", e.name, int(e.first_position));
+      std::fputs(runtime::scene_list_text().c_str(), stdout);
       return 0;
     } else {
       std::fprintf(stderr, "usage: frame_count --data DIR [--fps N] [--hash] | --list-scenes\n");
@@ -119,34 +129,35 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_count: frame rate must be 1 to 1000\n");
     return 2;
   }
-  if (runtime::start_show_offline(show, show_music, show_data, data_dir, fx2d::paint_rect_table, runtime::PROGRAM_SEED).status !=
-      runtime::LoadStatus::ok) {
+  if (runtime::start_show_offline(run->show, run->music, run->data, data_dir, fx2d::paint_rect_table,
+                                  runtime::PROGRAM_SEED)
+          .status != runtime::LoadStatus::ok) {
     std::fprintf(stderr, "frame_count: cannot load the show from %s\n", data_dir.c_str());
     return 1;
   }
-  music::music_frame_sync(show_music, host);
+  music::music_frame_sync(run->music, host);
   bool running = true;
   int64_t n = 0;
   for (; running; ++n) {
     mark(static_cast<unsigned long>(n) * 4);
-    mix_for_frame(uint32_t(n * 1000 / fps));
+    mix_for_frame(*run, uint32_t(n * 1000 / fps));
     // The frame syncs the music itself; syncing here first (same clock, same position)
     // tells which scene it will draw.
     mark(static_cast<unsigned long>(n) * 4 + 1);
-    const runtime::Scene scene = runtime::scene_for_position(music::music_frame_sync(show_music, host));
+    const runtime::Scene scene = runtime::scene_for_position(music::music_frame_sync(run->music, host));
     mark(static_cast<unsigned long>(n) * 4 + 2);
-    running = frame_in_scene[std::size_t(scene)]();
+    running = frame_in_scene[std::size_t(scene)](*run);
     mark(static_cast<unsigned long>(n) * 4 + 3);
-    if (loop_state.scene != scene) {
+    if (run->show.drawn_scene != scene) {
       std::fprintf(stderr, "frame_count: frame %lld drew %s, expected %s\n", static_cast<long long>(n),
-                   runtime::scene_name(loop_state.scene), runtime::scene_name(scene));
+                   runtime::scene_name(run->show.drawn_scene), runtime::scene_name(scene));
       return 1;
     }
     if (host.hash)
-      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), int(loop_state.position),
+      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), int(run->loop.position),
                   runtime::scene_name(scene), static_cast<unsigned long long>(host.frame_hash));
     else
-      std::printf("frame %lld %d %s\n", static_cast<long long>(n), int(loop_state.position), runtime::scene_name(scene));
+      std::printf("frame %lld %d %s\n", static_cast<long long>(n), int(run->loop.position), runtime::scene_name(scene));
   }
   std::printf("audio %lld %016llx\n", static_cast<long long>(host.audio_frames),
               static_cast<unsigned long long>(host.audio_hash));

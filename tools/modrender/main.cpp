@@ -129,13 +129,11 @@ bool load_module(const Options& o, music::Music& music) {
     std::fprintf(stderr, "modrender: the output %s is the module itself; name another file\n", o.output.c_str());
     return false;
   }
-  music::music_open_virtual(music, modrender::RATE);
-  if (music::music_load(music, image.data(), image.size()) == 0) {
+  if (music::music_start_alone(music, modrender::RATE, image.data(), image.size()) == 0) {
     std::fprintf(stderr, "modrender: %s is not a module this player knows: %s\n", o.input.c_str(),
                  music::music_error(music));
     return false;
   }
-  music::music_start_core(music, 50);
   return true;
 }
 

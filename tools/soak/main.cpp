@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int AUDIO_FRAMES = 256;
 constexpr int TICKS_PER_SECOND = 50;
 constexpr uint32_t POLL_MS = 10;
 constexpr uint32_t GIVE_UP_MS = 20 * 60 * 1000;
@@ -86,7 +85,7 @@ bool play_on_device(music::Music& music, const std::vector<uint8_t>& image, int3
     return false;
   }
   music::AudioDevice device;
-  if (music::music_open(device, music, music::MUSIC_RATE, AUDIO_FRAMES) != 1) {
+  if (music::music_open(device, music, music::MUSIC_RATE, music::DEVICE_BUFFER_FRAMES) != 1) {
     std::fprintf(stderr, "music_soak: %s (%s)\n", device.error, device.device_error.c_str());
     return false;
   }

@@ -1,4 +1,4 @@
-// 1200..1339: branches growing over the white noise. They go on growing, unseen, under the
+// The branches growing over the white noise. They go on growing, unseen, under the
 // last image: their forks draw from the run's generator, and the show was tuned with those
 // draws in its random sequence.
 #include <cstring>
@@ -17,7 +17,7 @@ constexpr int32_t BRANCH_PERIOD_MS = 25;  // the branches grow when more than th
 void grow_branches_when_due(Show& show, int32_t t) {
   BranchesState& s = show.scenes.branches;
   if (uint32_t(t - s.grown_time) > uint32_t(BRANCH_PERIOD_MS)) {
-    fx2d::grow_branches(show.branches, common::as_frame(show.branch_canvas), show.data->pictures[PIC_HEART], show.rng);
+    fx2d::grow_branches(s.growth, common::as_frame(show.branch_canvas), show.data->pictures[PIC_HEART], show.rng);
     s.grown_time = t;
   }
 }

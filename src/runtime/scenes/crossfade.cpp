@@ -1,4 +1,4 @@
-// 900..999: the cross-fade from the finished painting into the colour picture: at a fixed
+// The cross-fade from the finished painting into the colour picture: at a fixed
 // cadence every colour field of a quarter of the pixels steps one unit toward the target,
 // cycling through the four positions of each 2 x 2 block. No blending arithmetic at all.
 #include <cstring>

@@ -1,4 +1,4 @@
-// 1340 and on: the last picture pulsing in halftone dots over the noise.
+// The last picture pulsing in halftone dots over the noise.
 #include <cmath>
 #include <cstring>
 

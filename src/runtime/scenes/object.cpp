@@ -1,5 +1,5 @@
-// 1000..1199: the object cut into the colour picture, shown as halftone dots; from position
-// 1148 it flies at the viewer and the white noise slides in from the left.
+// The object cut into the colour picture, shown as halftone dots; from the noise-slide row
+// (HEARD_NOISE_SLIDE) on it flies at the viewer and the white noise slides in from the left.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-// 700..899: the rectangle painting, flown in from its records onto the run's paint canvas.
+// The rectangle painting, flown in from its records onto the run's paint canvas.
 #include "fx2d/paint.h"
 #include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
@@ -16,7 +16,7 @@ void painting_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in
   const int32_t tint_heard = in.heard(HEARD_PAINT_TINT);
   const int32_t phase = t >= tint_heard ? (t - tint_heard) / 10 : 0;
   fx2d::paint_rects(frame, reinterpret_cast<uint8_t*>(show.paint_canvas), elapsed, phase, show.paint_rects,
-                    show.painting, show.data->flight, s.scratch);
+                    s.progress, show.data->flight, s.scratch);
 }
 
 }  // namespace runtime

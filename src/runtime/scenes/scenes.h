@@ -2,8 +2,8 @@
 // order: a scene's name, the first song position it draws and its draw function. The
 // timeline picks the row of the position being heard and calls its function; frame_count,
 // the tests and the scripts take the names from here (`vorlakine --list-scenes` prints them).
-// A scene that keeps something from one frame to the next declares its state here and finds
-// it in Show::scenes. No SDL here.
+// A scene that keeps something from one frame to the next declares its state in
+// runtime/scene_states.h and finds it in Show::scenes. No SDL here.
 #pragma once
 
 #include <array>
@@ -11,10 +11,9 @@
 #include <string_view>
 
 #include "common/frame.h"
-#include "fx2d/paint.h"
-#include "fx3d/matrix.h"
-#include "fx3d/mesh.h"
+#include "common/picture.h"
 #include "runtime/frame_inputs.h"
+#include "runtime/scene_states.h"
 #include "runtime/song_positions.h"
 
 namespace runtime {
@@ -51,10 +50,6 @@ inline constexpr auto scene_table = std::to_array<SceneEntry>({
     {"last-image", 1340, last_image_scene},
 });
 
-// A scene: its row in scene_table. SCENE_NONE before any frame was drawn.
-using Scene = int32_t;
-inline constexpr Scene SCENE_NONE = -1;
-
 // The row of the scene called `name`; SCENE_NONE for a name not in the table.
 constexpr Scene scene_named(std::string_view name) {
   for (std::size_t i = 0; i < scene_table.size(); ++i)
@@ -83,45 +78,43 @@ static_assert(heard_positions[HEARD_OBJECT_RISE] == first_position_of("object"))
 static_assert(heard_positions[HEARD_LAST_IMAGE] == first_position_of("last-image"));
 static_assert(OBJECT_RISES_UNTIL > first_position_of("object") && OBJECT_BOUNCES_UNTIL < first_position_of("branches"));
 
-// ---- the state each scene keeps between frames, in Show::scenes ----
-
-struct SparksState {
-  // On rows 0 and 32 the flag alternates frame by frame while the row lasts.
-  int32_t beat_flag = 0;
-  int32_t step_counter = 0;  // 0..7, one step a frame: the fade runs on step 0
-};
-
-struct PaintingState {
-  int32_t start_time = -1;  // the scene's first frame time; -1 until it has drawn
-  fx2d::PaintScratch scratch;  // where each frame is put together; nothing carries over
-};
-
-struct CrossfadeState {
-  int32_t step_time = -1;  // the time of the last step; -1 until the scene's first frame
-  int32_t step_counter = 0;
-};
-
-struct ObjectState {
-  // After a frame of this scene the canvas holds picture 7 with that frame's silhouette cut
-  // in, which lies inside this box.
-  fx3d::ScreenBox silhouette;
-  fx3d::MeshScratch mesh_scratch;  // the renderer's projections and spans; nothing carries over
-};
-
-struct BranchesState {
-  int32_t grown_time = 0;  // when the branches last grew
-};
-
 // The branches' growth step, every 25 ms: the branch scene's, which the last image keeps
 // running under its own picture.
 void grow_branches_when_due(Show& show, int32_t t);
 
-struct SceneStates {
-  SparksState sparks;
-  PaintingState painting;
-  CrossfadeState crossfade;
-  ObjectState object;
-  BranchesState branches;
+// ---- what the scenes are made of, for their tests ----
+
+// The spark scene's sprites of picture 11, each drawn from its position on, in this order.
+struct SpriteMark {
+  int32_t position;
+  int32_t x;
+  int32_t y;
 };
+inline constexpr std::array<SpriteMark, 4> sprite_marks = {{
+    {304, 224, 173}, {336, 136, 12}, {404, 128, 167}, {436, 237, 73},
+}};
+
+// Where the object scene puts the object: y and z of its translation (x is always 1.5) at
+// song position p, d0, d1, d2 ms after positions 1000, 1100 and 1148 were heard.
+struct ObjectPlace {
+  float y;
+  float z;
+};
+ObjectPlace object_place(uint32_t p, int32_t d0, int32_t d1, int32_t d2);
+
+// Height of the bounce after position 1100, d1 ms after it: 3.95 at once, 0 from about 2 s.
+float bounce_height(int32_t d1);
+
+// Columns of white noise slid in from the left, d2 ms after position 1148: one per 5 ms.
+int32_t noise_slide_width(int32_t d2);
+
+// The parallax scene: five bands of the towers picture at three speeds.
+void draw_towers(common::FrameBuffer frame, const uint16_t* towers, int32_t t);
+
+// The tile scene: a circle pattern scrolled under a differently spaced circle mask.
+void draw_circle_tiles(common::FrameBuffer frame, const common::Picture& tile, const common::Picture& mask, int32_t t);
+
+// One pass over pixel position (dx, dy) of every 2 x 2 block of the canvas.
+void crossfade_pass(common::FrameBuffer canvas, const uint16_t* target, int32_t dx, int32_t dy);
 
 }  // namespace runtime

@@ -1,4 +1,4 @@
-// 300..499: sparks over the white noise, four sprites appearing on their beats.
+// Sparks over the white noise, four sprites appearing on their beats.
 #include <cstring>
 
 #include "fx2d/blit.h"
@@ -24,7 +24,7 @@ void sparks_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   const int32_t mode = s.beat_flag == 1      ? fx2d::SPARKS_MODE_RESPAWN
                        : s.step_counter == 0 ? fx2d::SPARKS_MODE_FADE
                                              : fx2d::SPARKS_MODE_NO_FADE;
-  fx2d::fade_and_sparks(show.sparks, common::as_frame(show.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
+  fx2d::fade_and_sparks(s.field, common::as_frame(show.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
                         fx2d::SPARK_COUNT, mode, show.rng);
   std::memcpy(frame.data(), show.fx_canvas, common::FRAME_BYTES);
   for (const SpriteMark& m : sprite_marks)

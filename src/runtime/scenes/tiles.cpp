@@ -1,10 +1,11 @@
-// 500..699: circle tiles, a circle pattern scrolled under a differently spaced circle mask,
+// Circle tiles, a circle pattern scrolled under a differently spaced circle mask,
 // with the greeting plates uncovered on their rows. A function of the frame time and the
 // position; no state.
 #include <cassert>
 #include <cmath>
 
 #include "fx2d/blit.h"
+#include "runtime/greeting_plates.h"
 #include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
 

@@ -1,4 +1,4 @@
-// 0..299: parallax towers, five bands of the towers picture at three speeds. A pure
+// Parallax towers, five bands of the towers picture at three speeds. A pure
 // function of the frame time; no state.
 #include <cstring>
 

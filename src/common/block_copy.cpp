@@ -1,0 +1,116 @@
+// The ARM bursts are inline assembly of ARMv4T instructions only (ldm/stm, no ldrd/strd or
+// pld), in ARM state; the registers they use are declared clobbered, so the compiler saves
+// the callee-saved ones around the loop. Other machines and Thumb code take memcpy/memset.
+#include "common/block_copy.h"
+
+#include <cstring>
+
+namespace common {
+
+#if defined(__arm__) && !defined(__thumb__)
+
+namespace {
+
+inline constexpr size_t BURST_BYTES = 32;  // eight registers, one cache line
+
+// Copies `bursts` times 32 bytes between word-aligned addresses.
+void copy_bursts(uint32_t* dst, const uint32_t* src, size_t bursts) {
+  asm volatile(
+      "1:\n\t"
+      "ldmia %[src]!, {r3, r4, r5, r6, r7, r8, r9, r10}\n\t"
+      "subs %[n], %[n], #1\n\t"
+      "stmia %[dst]!, {r3, r4, r5, r6, r7, r8, r9, r10}\n\t"
+      "bne 1b"
+      : [dst] "+r"(dst), [src] "+r"(src), [n] "+r"(bursts)
+      :
+      : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+}
+
+// Writes `bursts` times 32 bytes of `value` from a word-aligned address.
+void fill_bursts(uint32_t* dst, uint32_t value, size_t bursts) {
+  asm volatile(
+      "mov r3, %[v]\n\t"
+      "mov r4, %[v]\n\t"
+      "mov r5, %[v]\n\t"
+      "mov r6, %[v]\n\t"
+      "mov r7, %[v]\n\t"
+      "mov r8, %[v]\n\t"
+      "mov r9, %[v]\n\t"
+      "mov r10, %[v]\n"
+      "1:\n\t"
+      "subs %[n], %[n], #1\n\t"
+      "stmia %[dst]!, {r3, r4, r5, r6, r7, r8, r9, r10}\n\t"
+      "bne 1b"
+      : [dst] "+r"(dst), [n] "+r"(bursts)
+      : [v] "r"(value)
+      : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+}
+
+}  // namespace
+
+void block_copy(void* dst, const void* src, size_t bytes) {
+  auto* d = static_cast<uint8_t*>(dst);
+  const auto* s = static_cast<const uint8_t*>(src);
+  if (((reinterpret_cast<uintptr_t>(d) ^ reinterpret_cast<uintptr_t>(s)) & 3) != 0 || bytes < BURST_BYTES) {
+    std::memcpy(d, s, bytes);
+    return;
+  }
+  const size_t head = (4 - (reinterpret_cast<uintptr_t>(d) & 3)) & 3;
+  std::memcpy(d, s, head);
+  d += head;
+  s += head;
+  bytes -= head;
+  const size_t bursts = bytes / BURST_BYTES;
+  if (bursts != 0) {
+    copy_bursts(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), bursts);
+  }
+  d += bursts * BURST_BYTES;
+  s += bursts * BURST_BYTES;
+  std::memcpy(d, s, bytes % BURST_BYTES);
+}
+
+void block_fill32(uint32_t* dst, uint32_t value, size_t count) {
+  const size_t bursts = count / (BURST_BYTES / 4);
+  if (bursts != 0) {
+    fill_bursts(dst, value, bursts);
+  }
+  for (size_t i = bursts * (BURST_BYTES / 4); i < count; ++i) {
+    dst[i] = value;
+  }
+}
+
+void block_fill16(uint16_t* dst, uint16_t value, size_t count) {
+  if (count != 0 && (reinterpret_cast<uintptr_t>(dst) & 2) != 0) {
+    *dst++ = value;
+    --count;
+  }
+  // Little-endian: the pixel at the lower address is the word's low half. The tail is
+  // written in pixels, so the buffer is never stored to as words outside the assembly.
+  const size_t bursts = count / (BURST_BYTES / 2);
+  if (bursts != 0) {
+    fill_bursts(reinterpret_cast<uint32_t*>(dst), value * 0x10001u, bursts);
+  }
+  for (size_t i = bursts * (BURST_BYTES / 2); i < count; ++i) {
+    dst[i] = value;
+  }
+}
+
+#else
+
+void block_copy(void* dst, const void* src, size_t bytes) { std::memcpy(dst, src, bytes); }
+
+void block_fill32(uint32_t* dst, uint32_t value, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    dst[i] = value;
+  }
+}
+
+void block_fill16(uint16_t* dst, uint16_t value, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    dst[i] = value;
+  }
+}
+
+#endif
+
+}  // namespace common

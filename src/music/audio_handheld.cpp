@@ -91,4 +91,10 @@ void music_fill_oss(OssDevice& device, Music& music, uint32_t now_ms) {
   }
 }
 
+void music_close_oss(OssDevice& device) {
+  if (device.fd >= 0) close(device.fd);
+  device.fd = -1;
+  device.timed = false;
+}
+
 }  // namespace music

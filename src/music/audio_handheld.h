@@ -36,4 +36,7 @@ void music_start_oss(OssDevice& device, Music& music, int ticks_per_second, uint
 // mixed and written, each stamped as heard once what the device held before it has played.
 void music_fill_oss(OssDevice& device, Music& music, uint32_t now_ms);
 
+// Closes the device (the show has ended), so the menu program finds it free.
+void music_close_oss(OssDevice& device);
+
 }  // namespace music

@@ -26,6 +26,7 @@
 #define NR_WRITE 4
 #define NR_OPEN 5
 #define NR_CLOSE 6
+#define NR_UNLINK 10
 #define NR_EXECVE 11
 #define NR_CHDIR 12
 #define NR_LSEEK 19
@@ -95,6 +96,10 @@ void vk_linux_start(int argc, char** argv, char** envp);
 /* Called by __libc_init_array and at exit; the init and fini arrays do the work. */
 void _init(void) {}
 void _fini(void) {}
+
+/* What the C++ runtime registers the destructors of static objects under: in a static
+ * program, the program itself (crtbegin.o's definition, which this build does not link). */
+void* __dso_handle = &__dso_handle;
 
 /* From linux_start.S with what the kernel left on the stack; the kernel has zeroed .bss. */
 void vk_linux_start(int argc, char** argv, char** envp)
@@ -189,7 +194,10 @@ int _isatty(int fd)
 
 int _getpid(void) { return (int)CALL1(NR_GETPID, 0); }
 int _kill(int pid, int sig) { return (int)checked(CALL2(NR_KILL, pid, sig)); }
-int _execve(const char* path, char* const argv[], char* const envp[]) { return (int)checked(CALL3(NR_EXECVE, path, argv, envp)); }
+int _unlink(const char* path) { return (int)checked(CALL1(NR_UNLINK, path)); }
+/* execve itself, not newlib's _execve: its wrapper comes with fork and wait, which the
+ * programs never make. */
+int execve(const char* path, char* const argv[], char* const envp[]) { return (int)checked(CALL3(NR_EXECVE, path, argv, envp)); }
 
 /* malloc's heap grows by moving the break. The kernel's brk answers with the break it
  * now has (the old one when it refused), never an error. File-level because newlib calls
@@ -267,6 +275,13 @@ int nanosleep(const struct timespec* wanted, struct timespec* left)
         return -1;
     }
     return 0;
+}
+
+/* newlib declares nanosleep only with POSIX timers, which it does not claim; usleep it does. */
+int usleep(useconds_t microseconds)
+{
+    const struct timespec wanted = {(time_t)(microseconds / 1000000u), (long)(microseconds % 1000000u) * 1000L};
+    return nanosleep(&wanted, NULL);
 }
 
 int chdir(const char* path) { return (int)checked(CALL1(NR_CHDIR, path)); }

@@ -37,7 +37,8 @@ const char* set_up(int fd) {
   int fragments = FRAGMENTS;
   ioctl(fd, SNDCTL_DSP_SETFRAGMENT, &fragments);  // a request the driver may round
   int format = AFMT_S16_LE;
-  if (ioctl(fd, SNDCTL_DSP_SETFMT, &format) < 0 || format != AFMT_S16_LE) return "no 16-bit samples";
+  if (ioctl(fd, SNDCTL_DSP_SETFMT, &format) < 0) return "no sample format to set (not a sound device)";
+  if (format != AFMT_S16_LE) return "no 16-bit samples";
   int channels = MUSIC_CHANNELS;
   if (ioctl(fd, SNDCTL_DSP_CHANNELS, &channels) < 0 || channels != MUSIC_CHANNELS) return "no stereo";
   int rate = MUSIC_RATE;

@@ -17,6 +17,9 @@
 #include "runtime/frame_loop.h"
 #include "runtime/handheld.h"
 #include "runtime/host_handheld.h"
+#ifdef VK_FRAME_MARKS
+#include "runtime/scenes/scenes.h"
+#endif
 #include "runtime/show_data.h"
 #include "runtime/show_start.h"
 #include "runtime/timeline.h"
@@ -61,6 +64,37 @@ class SoundDevice final : public MusicOutput {
   common::Clock& clock_;
 };
 
+#ifdef VK_FRAME_MARKS
+// The counting build (vorlakine-frame-marks, scripts/handheld-frame-cycles): the same
+// program with a mark before and after each frame, which the emulator's timing plugin
+// records (getpid with 0x1c0c0 and a label, as tools/frame_count marks), and its frames on a
+// clock of their own, 60 a second, so that each frame mixes and writes the sound a 60 Hz
+// frame does however slowly the counting emulator runs.
+void mark(unsigned long label) {
+  register unsigned long r0 asm("r0") = 0x1c0c0u;
+  register unsigned long r1 asm("r1") = label;
+  asm volatile("swi 0x900014" : "+r"(r0) : "r"(r1) : "memory");
+}
+
+class FrameClockHost final : public Host {
+ public:
+  explicit FrameClockHost(HandheldHost& device) : device_(device) {}
+  uint32_t ticks_ms() override { return uint32_t(frames_ * 1000 / 60); }
+  void lock_audio() override {}
+  void unlock_audio() override {}
+  common::FrameBuffer lock_frame() override { return device_.lock_frame(); }
+  void present() override {
+    device_.present();
+    ++frames_;
+  }
+  void handle_events(InputState& state) override { device_.handle_events(state); }
+
+ private:
+  HandheldHost& device_;
+  int64_t frames_ = 0;
+};
+#endif
+
 // One run of the show on the handheld, owned by main.
 struct HandheldRun {
   ShowData data;
@@ -101,13 +135,27 @@ int main(int argc, char** argv) {
     run->loop.input.volume_right = second_reading >> 8;
   }
 
-  SoundDevice sound(run->sound, run->host);
+#ifdef VK_FRAME_MARKS
+  FrameClockHost host(run->host);
+  unsigned long frame = 0;
+#else
+  HandheldHost& host = run->host;
+#endif
+  SoundDevice sound(run->sound, host);
   start_run(run->show, run->music, run->data, fx2d::paint_rect_table, sound);
 
   // The sound device is filled between frames, on this one thread.
-  do {
-    music::music_fill_oss(run->sound, run->music, run->host.ticks_ms());
-  } while (run_frame(run->host, run->music, run->show, run->loop));
+  for (bool playing = true; playing;) {
+#ifdef VK_FRAME_MARKS
+    mark(2 * frame);
+#endif
+    music::music_fill_oss(run->sound, run->music, host.ticks_ms());
+    playing = run_frame(host, run->music, run->show, run->loop);
+#ifdef VK_FRAME_MARKS
+    mark(2 * frame + 1);
+    std::printf("frame %lu %d %s\n", frame++, int(run->loop.position), scene_name(run->loop.scene));
+#endif
+  }
 
   run->host.close();
   music::music_close_oss(run->sound);

@@ -24,12 +24,52 @@ inline constexpr std::size_t PICTURE_FILE_MAX_BYTES = std::size_t{64} << 20;
 inline constexpr png_alloc_size_t PNG_CHUNK_MALLOC_MAX = 1u << 20;
 
 struct LoadState {
-  char error[80] = "";
+  char error[128] = "";
 };
 LoadState load_state;
 
 void set_error(const char* reason) {
   std::snprintf(load_state.error, sizeof load_state.error, "%s", reason);
+}
+
+uint32_t big_endian32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The PNG chunk checksum (CRC-32, ISO 3309), bit by bit: it runs over one header only.
+uint32_t chunk_crc(const uint8_t* bytes, std::size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The library refuses a picture of a side above the limit (or of none) with only "Invalid
+// IHDR data". Where the header chunk is there, whole and undamaged (its checksum right), its
+// size is checked first so that the reason says what is wrong: the size and the limit.
+// Returns false with the reason set; true leaves everything else to the library.
+bool header_size_is_taken(const uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t HEADER_CHUNK_BYTES = 8 + 13 + 4;  // length and type, the fields, checksum
+  if (size - PNG_SIGNATURE_BYTES < HEADER_CHUNK_BYTES) return true;
+  const uint8_t* chunk = bytes + PNG_SIGNATURE_BYTES;
+  if (big_endian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return true;
+  if (chunk_crc(chunk + 4, 4 + 13) != big_endian32(chunk + 8 + 13)) return true;
+  const uint32_t width = big_endian32(chunk + 8);
+  const uint32_t height = big_endian32(chunk + 12);
+  char reason[sizeof load_state.error];
+  if (width == 0 || height == 0) {
+    std::snprintf(reason, sizeof reason, "the picture is %lu x %lu pixels: it has no pixels", (unsigned long)width,
+                  (unsigned long)height);
+  } else if (width > uint32_t(PICTURE_MAX_SIDE) || height > uint32_t(PICTURE_MAX_SIDE)) {
+    std::snprintf(reason, sizeof reason, "the picture is %lu x %lu pixels, larger than the %ld x %ld a picture may be",
+                  (unsigned long)width, (unsigned long)height, long(PICTURE_MAX_SIDE), long(PICTURE_MAX_SIDE));
+  } else {
+    return true;
+  }
+  set_error(reason);
+  return false;
 }
 
 struct MemoryReader {
@@ -101,6 +141,7 @@ bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pi
     set_error("not a PNG file");
     return false;
   }
+  if (!header_size_is_taken(bytes, size)) return false;
   PngReadGuard guard;
   guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   if (guard.png == nullptr) {

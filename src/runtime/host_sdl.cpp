@@ -47,11 +47,10 @@ void SdlHost::fit_window_to_screen() {
   // The desktop's size, as SDL reports it before a mode is set.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   const char* setting = std::getenv("SDL12COMPAT_WINDOW_SCALING");
-  int asked = DEFAULT_WINDOW_SCALE;
-  if (setting != nullptr && setting[0] != '\0') {
-    asked = whole_window_scale(setting);
-    if (asked == 0) return;  // a fractional or unusual scale is the user's to keep
-  }
+  // A refused setting (main names it) stands replaced by the default.
+  const AskedWindowScale asked_scale = asked_window_scale(setting);
+  if (asked_scale.scale == 0) return;  // a fractional scale is the user's to keep
+  const int asked = asked_scale.scale;
   const int w = screen_640x480_ ? SCREEN640_WIDTH : common::FRAME_WIDTH;
   const int h = screen_640x480_ ? SCREEN640_HEIGHT : common::FRAME_HEIGHT;
   const int scale = info ? fitting_window_scale(info->current_w, info->current_h, w, h, asked) : asked;

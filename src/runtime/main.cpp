@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
   }
 
   const bool windowed = wants_window(argc, argv);
+  // Full screen takes no window scale; in a window an unusable one is named (and replaced).
+  if (const AskedWindowScale scale = asked_window_scale(std::getenv("SDL12COMPAT_WINDOW_SCALING"));
+      windowed && !scale.refused.empty())
+    std::fprintf(stderr, "vorlakine: %s\n", scale.refused.c_str());
   set_cpu_clock(CPU_CLOCK_MHZ);
 
   static SdlHost host(screen_640x480);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/printable.h"
 #include "common/release.h"
 #include "runtime/scenes/scenes.h"
 
@@ -41,7 +42,7 @@ std::string unknown_arguments(int argc, const char* const* argv) {
     if (!argv[i] || std::any_of(std::begin(KNOWN_OPTIONS), std::end(KNOWN_OPTIONS),
                                 [&](const char* known) { return std::strcmp(argv[i], known) == 0; }))
       continue;
-    unknown += (unknown.empty() ? "'" : " '") + std::string(argv[i]) + "'";
+    unknown += (unknown.empty() ? "'" : " '") + common::printable(argv[i]) + "'";
   }
   return unknown;
 }
@@ -70,8 +71,9 @@ std::string help_text(const char* program_name) {
          "A missing or unusable file ends it with status 1, naming the file.\n"
          "\n"
          "Environment:\n"
-         "  SDL12COMPAT_WINDOW_SCALING  the window's scale (default: 3, or the largest that\n"
-         "                              fits the screen); whole numbers are fitted too\n"
+         "  SDL12COMPAT_WINDOW_SCALING  the window's scale, from 1 to 8 (default: 3, or the\n"
+         "                              largest that fits the screen); whole numbers are\n"
+         "                              fitted too\n"
          "  SDL12COMPAT_SCALE_METHOD    nearest (default, sharp pixels) or linear\n"
          "  SDL12COMPAT_SYNC_TO_VBLANK  1 (default) presents in step with the display, 0 not;\n"
          "                              either way at most 62.5 frames a second\n"
@@ -91,11 +93,26 @@ int fitting_window_scale(int screen_w, int screen_h, int window_w, int window_h,
   return scale;
 }
 
-int whole_window_scale(const char* setting) {
-  if (setting == nullptr || setting[0] < '1' || setting[0] > '8') return 0;
-  if (setting[1] == '\0') return setting[0] - '0';
-  if (std::strcmp(setting + 1, ".0") == 0) return setting[0] - '0';
-  return 0;
+AskedWindowScale asked_window_scale(const char* setting) {
+  if (setting == nullptr || setting[0] == '\0') return {DEFAULT_WINDOW_SCALE, ""};
+  // A plain decimal number: digits, then at most one '.' with digits after it. Read here rather
+  // than with strtod, which takes "1e9", "inf", "nan", hex and the locale's decimal mark.
+  const char* p = setting;
+  double value = 0;
+  while (*p >= '0' && *p <= '9' && value <= MAX_WINDOW_SCALE) value = value * 10 + (*p++ - '0');
+  bool whole = true;
+  bool plain = p != setting;
+  if (plain && *p == '.') {
+    ++p;
+    plain = *p >= '0' && *p <= '9';
+    for (double unit = 0.1; *p >= '0' && *p <= '9'; ++p, unit /= 10) {
+      value += (*p - '0') * unit;
+      whole = whole && *p == '0';
+    }
+  }
+  if (plain && *p == '\0' && value >= 1 && value <= MAX_WINDOW_SCALE) return {whole ? int(value) : 0, ""};
+  return {DEFAULT_WINDOW_SCALE, "SDL12COMPAT_WINDOW_SCALING='" + common::printable(setting) + "' is not a scale from 1 to " +
+                                    std::to_string(MAX_WINDOW_SCALE) + "; the window takes its default scale"};
 }
 
 uint32_t present_wait_ms(uint32_t last_ms, uint32_t now_ms) {

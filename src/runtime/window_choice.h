@@ -15,7 +15,8 @@ bool wants_window(int argc, const char* const* argv);
 bool wants_help(int argc, const char* const* argv);
 
 // The arguments after the program name that the programs do not take (anything but "-w",
-// "-h", "--help" and "--list-scenes"), each in single quotes, separated by spaces; "" when there are none.
+// "-h", "--help" and "--list-scenes"), each in single quotes with its control characters
+// escaped (common::printable), separated by spaces; "" when there are none.
 // The programs name them on standard error and play on: the handheld's launcher may pass
 // its own.
 std::string unknown_arguments(int argc, const char* const* argv);
@@ -42,9 +43,21 @@ inline constexpr int WINDOW_FRAME_HEIGHT = 64;
 // unknown size (0) takes the asked scale.
 int fitting_window_scale(int screen_w, int screen_h, int window_w, int window_h, int asked);
 
-// A user's SDL12COMPAT_WINDOW_SCALING as a whole scale: 1 to 8, or 0 for anything else
-// (unset, fractional, out of range), which the programs leave to the library as given.
-int whole_window_scale(const char* setting);
+// The largest scale a user may ask for.
+inline constexpr int MAX_WINDOW_SCALE = 8;
+
+// What a user's SDL12COMPAT_WINDOW_SCALING asks for.
+struct AskedWindowScale {
+  int scale;            // a whole scale to fit to the screen, or 0: a fractional one, used as given
+  std::string refused;  // not empty: why the setting is not used (named on standard error), and
+                        // `scale` is then the default
+};
+
+// A whole number from 1 to MAX_WINDOW_SCALE ("3", "2.0") is a whole scale; a plain decimal
+// with a fraction in that range ("1.5") is used as given; unset or empty is the default. Any
+// other value ("9", "0", "-1", "1e9", "NaN", "inf", "x") is refused: it would make a window
+// larger than any screen or one too small to see.
+AskedWindowScale asked_window_scale(const char* setting);
 
 // Presentation never outpaces a display: a frame is shown at least this long (a 60 Hz
 // display's frame, rounded down to the millisecond timer). Where the display's vertical

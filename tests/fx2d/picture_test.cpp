@@ -335,6 +335,52 @@ TEST(LoadPicture, DamagedDataFailsCleanly) {
   EXPECT_FALSE(fx2d::load_picture_from_memory(nullptr, 100, picture));
 }
 
+// A file of the signature and a header chunk only, declaring `width` x `height` 8-bit RGB.
+std::vector<uint8_t> header_only_png(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) png.push_back(uint8_t(v >> (24 - 8 * i)));
+  };
+  put32(width);
+  put32(height);
+  png.insert(png.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+  put32(uint32_t(crc32(crc32(0, nullptr, 0), png.data() + 12, 17)));
+  return png;
+}
+
+TEST(LoadPicture, TooLargeOrEmptyPictureIsRefusedNamingItsSizeAndTheLimit) {
+  const struct {
+    uint32_t width, height;
+    const char* reason;
+  } cases[] = {
+      {5000, 5000, "the picture is 5000 x 5000 pixels, larger than the 1024 x 1024 a picture may be"},
+      {1025, 1, "the picture is 1025 x 1 pixels, larger than the 1024 x 1024 a picture may be"},
+      {3, 1025, "the picture is 3 x 1025 pixels, larger than the 1024 x 1024 a picture may be"},
+      {0xFFFFFFFF, 0xFFFFFFFF,
+       "the picture is 4294967295 x 4294967295 pixels, larger than the 1024 x 1024 a picture may be"},
+      {0, 8, "the picture is 0 x 8 pixels: it has no pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const std::vector<uint8_t> png = header_only_png(c.width, c.height);
+    Picture picture;
+    EXPECT_FALSE(fx2d::load_picture_from_memory(png.data(), png.size(), picture));
+    EXPECT_STREQ(c.reason, fx2d::picture_error());
+    EXPECT_EQ(nullptr, picture.pixels);
+  }
+  // A header whose checksum is wrong is damaged, whatever size it declares: not named as a size.
+  std::vector<uint8_t> damaged = header_only_png(5000, 5000);
+  damaged.back() ^= 1;
+  Picture picture;
+  EXPECT_FALSE(fx2d::load_picture_from_memory(damaged.data(), damaged.size(), picture));
+  EXPECT_STRNE("", fx2d::picture_error());
+  EXPECT_EQ(nullptr, std::strstr(fx2d::picture_error(), "5000")) << fx2d::picture_error();
+  // Within the limit, the header alone is still no picture (the library says why).
+  const std::vector<uint8_t> small = header_only_png(8, 8);
+  EXPECT_FALSE(fx2d::load_picture_from_memory(small.data(), small.size(), picture));
+  EXPECT_EQ(nullptr, std::strstr(fx2d::picture_error(), "the picture is")) << fx2d::picture_error();
+}
+
 TEST(LoadPicture, SideLimitIsInclusive) {
   PngImage at_limit{uint32_t(fx2d::PICTURE_MAX_SIDE), 1, PNG_COLOR_TYPE_GRAY, 8,
                     std::vector<uint8_t>(std::size_t(fx2d::PICTURE_MAX_SIDE), 7)};

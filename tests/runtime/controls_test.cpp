@@ -62,6 +62,9 @@ TEST(WindowChoice, UnknownArgumentsAreNamedInOrder) {
       {{"vorlakine", "-w", "--help", "-h"}, ""},
       {{"vorlakine", "--bogus"}, "'--bogus'"},
       {{"vorlakine", "-w", "x y", "-W", ""}, "'x y' '-W' ''"},
+      // Escape sequences in an argument would act on the terminal: shown escaped.
+      {{"vorlakine", "\x1b[2J\x1b]0;t\x07", "-w", "caf\xc3\xa9"}, "'\\x1b[2J\\x1b]0;t\\x07' 'caf\xc3\xa9'"},
+      {{"vorlakine", "a\nb", "\xc2\x9b" "31m", "c:\\x"}, "'a\\x0ab' '\\xc2\\x9b31m' 'c:\\\\x'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unknown);
@@ -99,13 +102,40 @@ TEST(WindowChoice, LargestWholeScaleUpToTheAskedOneThatFitsTheScreen) {
   }
 }
 
-TEST(WindowChoice, OnlyAWholeScaleSettingIsFitted) {
-  const std::pair<const char*, int> cases[] = {{"3", 3}, {"1", 1}, {"8", 8}, {"2.0", 2}, {"1.5", 0}, {"0.5", 0},
-                                               {"9", 0}, {"0", 0}, {"", 0}, {"12", 0}, {"x", 0}, {nullptr, 0}};
-  for (const auto& [setting, scale] : cases) {
-    SCOPED_TRACE(setting ? setting : "(unset)");
-    EXPECT_EQ(scale, whole_window_scale(setting));
+TEST(WindowChoice, ScaleSettingWholeIsFittedFractionalKeptAnythingElseNamedAndReplaced) {
+  struct Case {
+    const char* setting;
+    int scale;     // 0: used as given
+    bool refused;  // named on standard error, the default used instead
+    int fitted;    // the 320 x 240 window's scale on a 1920 x 1080 screen (0: as given)
+  };
+  const Case cases[] = {
+      {"3", 3, false, 3}, {"1", 1, false, 1}, {"8", 8, false, 4}, {"2.0", 2, false, 2}, {"03", 3, false, 3},
+      {"8.000", 8, false, 4}, {nullptr, 3, false, 3}, {"", 3, false, 3},
+      {"1.5", 0, false, 0}, {"7.25", 0, false, 0}, {"1.05", 0, false, 0},
+      // Over 8 (9 made 2880 x 2160 on a 1920 x 1080 screen), under 1 (1e9 and
+      // NaN made a 1 x 1 window), or not a plain number at all.
+      {"9", 3, true, 3}, {"8.5", 3, true, 3}, {"12", 3, true, 3}, {"99999999999999999999", 3, true, 3},
+      {"1e9", 3, true, 3}, {"NaN", 3, true, 3}, {"nan", 3, true, 3}, {"inf", 3, true, 3}, {"-inf", 3, true, 3},
+      {"0", 3, true, 3}, {"0.5", 3, true, 3}, {"0.999", 3, true, 3}, {"-1", 3, true, 3}, {"+3", 3, true, 3},
+      {" 3", 3, true, 3}, {"3 ", 3, true, 3}, {"1.", 3, true, 3}, {".5", 3, true, 3}, {"1,5", 3, true, 3},
+      {"0x2", 3, true, 3}, {"2..0", 3, true, 3}, {"x", 3, true, 3}, {"\x1b[2J", 3, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+    const AskedWindowScale asked = asked_window_scale(c.setting);
+    EXPECT_EQ(c.scale, asked.scale);
+    EXPECT_EQ(c.refused, !asked.refused.empty()) << asked.refused;
+    if (c.refused) {
+      EXPECT_NE(std::string::npos, asked.refused.find("SDL12COMPAT_WINDOW_SCALING='")) << asked.refused;
+      EXPECT_NE(std::string::npos, asked.refused.find("from 1 to 8")) << asked.refused;
+      EXPECT_EQ(std::string::npos, asked.refused.find('\x1b')) << "the setting's escape reached the message";
+    }
+    if (asked.scale != 0) EXPECT_EQ(c.fitted, fitting_window_scale(1920, 1080, 320, 240, asked.scale));
+    else EXPECT_EQ(0, c.fitted);
   }
+  EXPECT_EQ("SDL12COMPAT_WINDOW_SCALING='\\x1b[2J' is not a scale from 1 to 8; the window takes its default scale",
+            asked_window_scale("\x1b[2J").refused);
 }
 
 TEST(Presentation, NeverMoreOftenThanEvery16MsAndALateFrameOwesNothing) {

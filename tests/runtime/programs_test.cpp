@@ -237,6 +237,23 @@ TEST_F(Programs, UnknownArgumentsAreNamedAndTheShowPlays) {
   EXPECT_EQ(std::string::npos, o.err.find("ignoring", at + line.size())) << o.err;  // once
 }
 
+// Arguments and settings come from whoever starts the program: an escape sequence in them
+// must not reach the terminal, and a window scale no screen can show (or none can see) is
+// named and replaced by the default.
+TEST_F(Programs, HostileArgumentsAndScaleSettingAreNamedEscapedAndTheShowPlays) {
+  std::vector<std::string> env = headless;
+  env.push_back("SDL12COMPAT_WINDOW_SCALING=1e9");
+  const Outcome o = run(program("vorlakine"), {"\x1b[2J", "-w", "\x1b]0;owned\x07"}, dir, env, std::chrono::milliseconds(3000));
+  EXPECT_EQ(0, o.status) << o.err;
+  for (const std::string line :
+       {"vorlakine: ignoring unknown arguments '\\x1b[2J' '\\x1b]0;owned\\x07' (see --help)\n",
+        "vorlakine: SDL12COMPAT_WINDOW_SCALING='1e9' is not a scale from 1 to 8; the window takes its default scale\n"}) {
+    const std::size_t at = o.err.find(line);
+    EXPECT_TRUE(at == 0 || (at != std::string::npos && o.err[at - 1] == '\n')) << line << o.err;
+  }
+  EXPECT_EQ(std::string::npos, o.err.find('\x1b')) << o.err;
+}
+
 // Help that cannot be written (a full device as standard output) is an error, said on
 // standard error.
 TEST_F(Programs, HelpOnAFullOutputIsAnError) {

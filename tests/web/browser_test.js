@@ -103,7 +103,7 @@ async function part(name, fn) {
 }
 
 async function main() {
-  const server = await new Promise((resolve) => serve(args.site, 0, resolve));
+  const server = await new Promise((resolve) => serve(args.site, 0, resolve, {record: true}));
   const browser = new Browser();
   const consoleErrors = [];
   const deadline = setTimeout(() => {

@@ -27,7 +27,7 @@ struct BufferInfo {
   int fragments, fragstotal, fragsize, bytes;
 };
 
-constexpr int RUN_BYTES = OSS_RUN_FRAMES * MUSIC_FRAME_BYTES;
+constexpr int RUN_BYTES = DEVICE_BUFFER_FRAMES * MUSIC_FRAME_BYTES;
 
 // A rate this close to the mixer's plays the show at its pitch to within a fifth of a
 // semitone; the clock's stamps drift by as little.
@@ -71,9 +71,9 @@ int music_open_oss(OssDevice& device, Music& music, const char* path) {
   return device.timed ? 1 : 0;
 }
 
-void music_start_oss(OssDevice& device, Music& music, int ticks_per_second, uint32_t now_ms) {
-  music_start_core(music, ticks_per_second);
-  if (!device.timed) music_start_silent(music, now_ms, OSS_RUN_FRAMES, device.fd >= 0 ? write_run : nullptr, &device);
+void music_start_oss(OssDevice& device, Music& music, uint32_t now_ms) {
+  music_start_core(music);
+  if (!device.timed) music_start_silent(music, now_ms, DEVICE_BUFFER_FRAMES, device.fd >= 0 ? write_run : nullptr, &device);
 }
 
 void music_fill_oss(OssDevice& device, Music& music, uint32_t now_ms) {

@@ -13,14 +13,12 @@
 
 namespace music {
 
-inline constexpr int OSS_RUN_FRAMES = 256;  // a desktop device's buffer, so the replayer sees the same calls
-
 // What the program knows of the sound device it opened: a value its main owns.
 struct OssDevice {
   int fd = -1;
   bool timed = false;      // the device took 44100 Hz 16-bit stereo and reports its room
   const char* error = "";  // why the device is not timed, "" when it is
-  alignas(8) int16_t run[OSS_RUN_FRAMES * 2] = {};
+  alignas(8) int16_t run[DEVICE_BUFFER_FRAMES * 2] = {};
 };
 
 // Opens `path` for writing and asks for 44100 Hz, signed 16-bit little-endian stereo in
@@ -28,9 +26,9 @@ struct OssDevice {
 // master volume 64 and resets the clock. Returns 1 when the device is timed.
 int music_open_oss(OssDevice& device, Music& music, const char* path);
 
-// Computes the tick length; where the device is not timed, starts the silent device (its
+// Starts the replayer; where the device is not timed, starts the silent device (its
 // buffers written to the device's file when that opened).
-void music_start_oss(OssDevice& device, Music& music, int ticks_per_second, uint32_t now_ms);
+void music_start_oss(OssDevice& device, Music& music, uint32_t now_ms);
 
 // A timed device's share of a frame: every whole run that fits in the room it reports,
 // mixed and written, each stamped as heard once what the device held before it has played.

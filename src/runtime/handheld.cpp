@@ -84,6 +84,20 @@ void mixer_set_volume(int32_t left, int32_t right) {
   close(fd);
 }
 
+void take_start_volume(InputState& input, bool low_start_volume) {
+  constexpr int32_t LOW_VOLUME = 3;
+  const int32_t first_reading = mixer_get_volume();
+  const int32_t second_reading = mixer_get_volume();
+  if (low_start_volume) {
+    mixer_set_volume(LOW_VOLUME, LOW_VOLUME);
+    input.volume_left = LOW_VOLUME;
+    input.volume_right = LOW_VOLUME;
+  } else {
+    input.volume_left = first_reading & 0xFF;
+    input.volume_right = second_reading >> 8;
+  }
+}
+
 void return_to_menu() {
   const std::string folder = device_path(Device::menu_folder);
   std::string program = device_path(Device::menu_program);

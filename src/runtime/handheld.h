@@ -60,6 +60,11 @@ int32_t mixer_get_volume();
 // Writes left + 256 * right to the mixer's PCM channel; errors are ignored.
 void mixer_set_volume(int32_t left, int32_t right);
 
+// The mixer's volume as the frame loop starts from it: the low volume, set, when the program
+// is built to start low (each program's main passes its build setting), or what the mixer
+// holds (its word read twice, left from the first reading, right from the second).
+void take_start_volume(InputState& input, bool low_start_volume);
+
 // Replaces the process with the handheld's menu program, started in its own folder;
 // returns only if that fails.
 void return_to_menu();

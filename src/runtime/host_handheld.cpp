@@ -8,7 +8,7 @@
 #include "common/block_copy.h"
 #include "runtime/handheld.h"
 #include "runtime/present.h"
-#include "runtime/window_choice.h"
+#include "runtime/frame_pacing.h"
 
 namespace runtime {
 namespace {

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr uint32_t CPU_CLOCK_MHZ = 230;
-constexpr int32_t LOW_VOLUME = 3;
 
 // The music on the SDL sound device, or on the silent device in its place when it will not
 // open (said once on standard error).
@@ -85,21 +84,6 @@ void report_load_failure(const runtime::LoadResult& loaded) {
   std::fprintf(stderr, "%svorlakine: %s\n", line_open ? "\n" : "", runtime::load_failure_line(loaded).c_str());
 }
 
-// The mixer's volume as the frame loop starts from it: the build's low volume, set, or what
-// the mixer holds (its word read twice, left from the first reading, right from the second).
-void take_start_volume(runtime::InputState& input) {
-  const int32_t first_reading = runtime::mixer_get_volume();
-  const int32_t second_reading = runtime::mixer_get_volume();
-  if constexpr (runtime::low_start_volume) {
-    runtime::mixer_set_volume(LOW_VOLUME, LOW_VOLUME);
-    input.volume_left = LOW_VOLUME;
-    input.volume_right = LOW_VOLUME;
-  } else {
-    input.volume_left = first_reading & 0xFF;
-    input.volume_right = second_reading >> 8;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +119,7 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
-  take_start_volume(run->loop.input);
+  take_start_volume(run->loop.input, low_start_volume);
 
   start_run(run->show, run->music, *show_data, fx2d::paint_rect_table, run->sound);
   // One sync gives the clock its first reading: 0 until the first row is heard, never the -1

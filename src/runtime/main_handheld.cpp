@@ -29,7 +29,6 @@ namespace {
 using namespace runtime;
 
 constexpr uint32_t CPU_CLOCK_MHZ = 230;
-constexpr int32_t LOW_VOLUME = 3;
 
 // The folder the program was started from, whatever the working folder: the menu starts
 // programs in a folder of its own choosing. The kernel names the program's file in
@@ -56,7 +55,7 @@ class SoundDevice final : public MusicOutput {
                    device_.error);
   }
   void start(music::Music& music) override {
-    music::music_start_oss(device_, music, MUSIC_TICKS_PER_SECOND, clock_.ticks_ms());
+    music::music_start_oss(device_, music, clock_.ticks_ms());
   }
 
  private:
@@ -124,16 +123,7 @@ int main(int argc, char** argv) {
   set_cpu_clock(CPU_CLOCK_MHZ);
   run->host.open();
 
-  const int32_t first_reading = mixer_get_volume();
-  const int32_t second_reading = mixer_get_volume();
-  if constexpr (low_start_volume) {
-    mixer_set_volume(LOW_VOLUME, LOW_VOLUME);
-    run->loop.input.volume_left = LOW_VOLUME;
-    run->loop.input.volume_right = LOW_VOLUME;
-  } else {
-    run->loop.input.volume_left = first_reading & 0xFF;
-    run->loop.input.volume_right = second_reading >> 8;
-  }
+  take_start_volume(run->loop.input, low_start_volume);
 
 #ifdef VK_FRAME_MARKS
   FrameClockHost host(run->host);
@@ -153,7 +143,7 @@ int main(int argc, char** argv) {
     playing = run_frame(host, run->music, run->show, run->loop);
 #ifdef VK_FRAME_MARKS
     mark(2 * frame + 1);
-    std::printf("frame %lu %d %s\n", frame++, int(run->loop.position), scene_name(run->loop.scene));
+    std::printf("frame %lu %d %s\n", frame++, int(run->loop.position), scene_name(run->show.drawn_scene));
 #endif
   }
 

@@ -1,9 +1,13 @@
 // modrender: renders a module file to a WAV file through the show's own loader, replayer and
 // mixer on a virtual clock, and lists where every row starts.
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,8 @@
 
 #include "common/data_file.h"
 #include "common/release.h"
-#include "files/part_file.h"
+#include "files/file_identity.h"
+#include "files/standard_streams.h"
 #include "files/wav_writer.h"
 #include "music/music.h"
 #include "render.h"
@@ -24,7 +29,8 @@ constexpr const char* USAGE =
     "Renders a 31-sample tracker module at 44100 Hz, 16-bit stereo, with the show's own player.\n"
     "  -o FILE.wav    write the sound to a WAV file (written under a temporary name and\n"
     "                 renamed when complete; a device or pipe is written as it is; never\n"
-    "                 the module itself)\n"
+    "                 the module itself; a read-only file only with --force)\n"
+    "  --force        replace a read-only output file\n"
     "  --seconds N    stop after N seconds, N a decimal number from 0 to 24347 (the most a\n"
     "                 WAV file holds). Default: at the end of the song's first pass, where it\n"
     "                 returns to a row already played (by leaving a pattern, or in a pattern\n"
@@ -44,18 +50,43 @@ struct Options {
   std::string output;
   double seconds = -1.0;
   bool rows = false;
+  bool force = false;
+  bool standard_output_open = true;  // when the program started (see hold_standard_streams)
 };
 
 // The largest file taken as a module: a 31-sample module holds at most 128 patterns of 32
 // channels (1 MiB) and 31 samples of 128 KiB (4 MB); anything larger is not one.
 constexpr std::size_t MODULE_FILE_MAX_BYTES = std::size_t{8} << 20;
 
-// Whether standard output was open when the program started (see hold_standard_streams).
-bool standard_output_open = true;
+// The signal that asked modrender to stop, or 0. File-level: a signal handler can reach
+// nothing else.
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int signal_number) { stop_signal = signal_number; }
+
+// SIGINT, SIGTERM and SIGHUP are noted (no SA_RESTART: a write into a pipe returns at once)
+// and SIGPIPE ignored, a listing nobody reads failing its write instead: either way the
+// render stops, removes its temporary and ends by that signal.
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Says why the render stopped, once its temporary is gone, and ends by the signal.
+[[noreturn]] void end_by_signal(int s) {
+  const char* name = s == SIGINT ? "SIGINT" : s == SIGTERM ? "SIGTERM" : s == SIGHUP ? "SIGHUP" : "SIGPIPE";
+  std::fprintf(stderr, "modrender: interrupted by %s; the unfinished WAV is removed\n", name);
+  std::signal(s, SIG_DFL);
+  std::raise(s);
+  std::_Exit(128 + s);
+}
 
 // Closes standard output, checking that everything printed there (`wrote`) arrived; says
 // why not.
-bool finish_standard_output(bool wrote) {
+bool finish_standard_output(bool wrote, bool standard_output_open) {
   if (wrote && !standard_output_open) {
     std::fprintf(stderr, "modrender: cannot write to standard output: it is closed\n");
     return false;
@@ -75,12 +106,14 @@ int parse(int argc, char** argv, Options& o) {
     if (!options_done && (a == "--help" || a == "-h")) {
       std::printf("modrender, Vorlakine %s\n", common::VERSION);
       std::fputs(USAGE, stdout);
-      return finish_standard_output(true) ? -1 : 1;
+      return finish_standard_output(true, o.standard_output_open) ? -1 : 1;
     }
     if (!options_done && a == "--") {
       options_done = true;
     } else if (!options_done && a == "--rows") {
       o.rows = true;
+    } else if (!options_done && a == "--force") {
+      o.force = true;
     } else if (!options_done && (a == "-o" || a == "--seconds")) {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "modrender: %s needs a value: %s\n", a.c_str(),
@@ -140,9 +173,12 @@ bool load_module(const Options& o, music::Music& music) {
 // Opens the WAV file, if one is asked for. It is written under a temporary name beside the
 // file asked for and renamed to it only once complete: a failed render leaves no file and
 // does not touch one already there.
-bool open_output(const Options& o, tools::WavWriter& wav) {
+bool open_output(const Options& o, std::span<const tools::InputFile> inputs, tools::WavWriter& wav) {
   if (o.output.empty()) return true;
-  if (std::string error; !wav.open(o.output, modrender::RATE, error)) {
+  tools::OutputRules rules;
+  rules.replace_read_only = o.force;
+  rules.inputs = inputs;
+  if (std::string error; !wav.open(o.output, modrender::RATE, error, rules)) {
     std::fprintf(stderr, "modrender: %s\n", error.c_str());
     return false;
   }
@@ -170,9 +206,13 @@ bool render(const Options& o, double seconds, bool to_song_end, modrender::Rende
   bool progress_shown = false;
   std::string write_error;
   int got = 0;
-  while ((got = renderer.next(buffer)) > 0) {
+  while (stop_signal == 0 && (got = renderer.next(buffer)) > 0) {
     if (!o.output.empty() && !wav.write(buffer.data(), got, write_error)) break;
-    if (o.rows && std::ferror(stdout)) break;  // the listing cannot arrive: said below
+    if (o.rows && std::ferror(stdout)) {
+      // The listing cannot arrive (said below); a reader that went away is SIGPIPE's case.
+      if (errno == EPIPE) stop_signal = SIGPIPE;
+      break;
+    }
     if (o.rows) print_rows(renderer, printed);
     if (std::chrono::steady_clock::now() >= next_progress) {
       std::fprintf(stderr, "%smodrender: %lld s of %lld s rendered, %zu rows%s", progress_in_place ? "\r" : "",
@@ -183,6 +223,10 @@ bool render(const Options& o, double seconds, bool to_song_end, modrender::Rende
     }
   }
   if (progress_shown && progress_in_place) std::fputc('\n', stderr);
+  if (stop_signal != 0) {
+    wav.abandon();
+    end_by_signal(stop_signal);
+  }
   if (!write_error.empty()) {
     std::fprintf(stderr, "modrender: %s\n", write_error.c_str());
     return false;
@@ -203,28 +247,24 @@ bool render(const Options& o, double seconds, bool to_song_end, modrender::Rende
 void tell_where_it_ended(const modrender::Renderer& renderer) {
   const music::RowStart& end = renderer.end_row();
   const double at = double(renderer.frames()) / modrender::RATE;
-  switch (renderer.stopped_by()) {
-    case modrender::Stop::song_end:
-      std::fprintf(stderr, "modrender: first pass ended at %.3f s: order %d row %d returns to a row already played\n",
-                   at, end.order, end.row);
-      break;
-    case modrender::Stop::stalled_row:
-      std::fprintf(stderr,
-                   "modrender: first pass ended at %.3f s: order %d row %d stops the tick counter (speed 0 holds "
-                   "it for ever)\n",
-                   at, end.order, end.row);
-      break;
-    case modrender::Stop::limit:
-      std::fprintf(stderr, "modrender: stopped at the %lld-minute limit before the first pass ended\n",
-                   static_cast<long long>(DEFAULT_LIMIT_SECONDS / 60));
-      break;
+  if (renderer.stopped_by() == modrender::Stop::limit) {
+    std::fprintf(stderr, "modrender: stopped at the %lld-minute limit before the first pass ended\n",
+                 static_cast<long long>(DEFAULT_LIMIT_SECONDS / 60));
+    return;
   }
+  std::fprintf(stderr, "modrender: first pass ended at %.3f s: order %d row %d %s\n", at, end.order, end.row,
+               renderer.end_reason().c_str());
 }
 
 // Checks the listing, then puts the WAV file in place; says why not. The listing comes
 // first: a failed run leaves no file.
 bool finish_outputs(const Options& o, tools::WavWriter& wav) {
-  if (!finish_standard_output(o.rows)) return false;
+  errno = 0;
+  if (o.rows && std::fflush(stdout) != 0 && errno == EPIPE) {
+    wav.abandon();
+    end_by_signal(SIGPIPE);
+  }
+  if (!finish_standard_output(o.rows, o.standard_output_open)) return false;
   if (!o.output.empty()) {
     if (std::string error; !wav.finish(error)) {
       std::fprintf(stderr, "modrender: %s\n", error.c_str());
@@ -237,16 +277,18 @@ bool finish_outputs(const Options& o, tools::WavWriter& wav) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  standard_output_open = tools::hold_standard_streams();
   Options o;
+  o.standard_output_open = tools::hold_standard_streams();
   if (const int status = parse(argc, argv, o); status != 0) return status < 0 ? 0 : status;
-  static music::Music music;
-  if (!load_module(o, music)) return 1;
+  auto music = std::make_unique<music::Music>();
+  if (!load_module(o, *music)) return 1;
+  catch_stop_signals();
+  const std::vector<tools::InputFile> inputs = tools::input_files({&o.input, 1});
   tools::WavWriter wav;
-  if (!open_output(o, wav)) return 1;
+  if (!open_output(o, inputs, wav)) return 1;
   const bool to_song_end = o.seconds < 0.0;
   const double seconds = to_song_end ? double(DEFAULT_LIMIT_SECONDS) : o.seconds;
-  modrender::Renderer renderer(music);
+  modrender::Renderer renderer(*music);
   if (!render(o, seconds, to_song_end, renderer, wav)) return 1;
   if (to_song_end) tell_where_it_ended(renderer);
   return finish_outputs(o, wav) ? 0 : 1;

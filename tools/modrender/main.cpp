@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -92,6 +93,8 @@ bool finish_standard_output(bool wrote, bool standard_output_open) {
     return false;
   }
   if (const std::string failed = tools::close_standard_output(); !failed.empty()) {
+    // The reader went away before the last of the listing: SIGPIPE's case.
+    if (failed == std::strerror(EPIPE)) stop_signal = SIGPIPE;
     std::fprintf(stderr, "modrender: cannot write to standard output: %s\n", failed.c_str());
     return false;
   }
@@ -259,12 +262,13 @@ void tell_where_it_ended(const modrender::Renderer& renderer) {
 // Checks the listing, then puts the WAV file in place; says why not. The listing comes
 // first: a failed run leaves no file.
 bool finish_outputs(const Options& o, tools::WavWriter& wav) {
-  errno = 0;
-  if (o.rows && std::fflush(stdout) != 0 && errno == EPIPE) {
-    wav.abandon();
-    end_by_signal(SIGPIPE);
+  if (!finish_standard_output(o.rows, o.standard_output_open)) {
+    if (stop_signal != 0) {
+      wav.abandon();
+      end_by_signal(stop_signal);
+    }
+    return false;
   }
-  if (!finish_standard_output(o.rows, o.standard_output_open)) return false;
   if (!o.output.empty()) {
     if (std::string error; !wav.finish(error)) {
       std::fprintf(stderr, "modrender: %s\n", error.c_str());

@@ -297,3 +297,55 @@ TEST_F(ModRenderProgram, AFifoInPlaceOfTheModuleIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read-only output is refused, as cp refuses it, unless --force; then it is replaced and
+// keeps its permissions.
+TEST_F(ModRenderProgram, AReadOnlyOutputIsReplacedOnlyWithForce) {
+  const fs::path wav = dir / "out.wav";
+  write(wav, {'o', 'l', 'd'});
+  ASSERT_EQ(0, chmod(wav.c_str(), 0444));
+  ToolRun r = run_modrender(mod().string() + " -o " + wav.string());
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("out.wav is read-only; pass --force to replace it")) << r.err;
+  EXPECT_EQ("old", read(wav));
+  r = run_modrender(mod().string() + " --force -o " + wav.string());
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(44 + 2 * ROW_FRAMES * 4, fs::file_size(wav));
+  struct stat st {};
+  ASSERT_EQ(0, stat(wav.c_str(), &st));
+  EXPECT_EQ(0444u, st.st_mode & 07777);
+  EXPECT_EQ((std::vector<std::string>{"out.wav", "song.mod"}), files());
+}
+
+// A listing piped into a program that stops reading, or a stop signal: the unfinished WAV
+// is removed, the reason said, and modrender ends by that signal.
+TEST_F(ModRenderProgram, ABrokenPipeOrAStopSignalRemovesTheUnfinishedWav) {
+  ModuleBuilder b;
+  b.song(std::vector<uint8_t>(128, 0));  // 8192 rows: far more listing than a pipe holds
+  write(dir / "long.mod", b.build());
+  const std::string wav = (dir / "out.wav").string();
+  const fs::path err = dir / "err.txt";
+  const std::string piped = std::string(VK_BUILD_DIR) + "/modrender --rows " + (dir / "long.mod").string() + " -o " +
+                            wav + " 2>" + err.string() + " | true";
+  EXPECT_EQ(0, std::system(piped.c_str()));  // the pipeline's status is its last program's
+  EXPECT_EQ("modrender: interrupted by SIGPIPE; the unfinished WAV is removed\n", read(err));
+  fs::remove(err);
+  EXPECT_EQ((std::vector<std::string>{"long.mod", "song.mod"}), files());
+
+  for (const char* signal : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    const std::string script = std::string(VK_BUILD_DIR) + "/modrender --seconds 24000 " + (dir / "long.mod").string() +
+                               " -o " + wav + " 2>" + err.string() + " & pid=$!; sleep 0.5; kill -" + signal +
+                               " $pid; wait $pid; exit $?";
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_GT(WEXITSTATUS(status), 128);  // the shell's way of saying: ended by a signal
+    EXPECT_NE(std::string::npos, read(err).find(std::string("interrupted by SIG") + signal)) << read(err);
+    fs::remove(err);
+    EXPECT_EQ((std::vector<std::string>{"long.mod", "song.mod"}), files());
+  }
+}
+
+}  // namespace

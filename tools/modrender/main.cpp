@@ -191,7 +191,8 @@ bool open_output(const Options& o, std::span<const tools::InputFile> inputs, too
 // Prints the row starts not printed yet (`printed` counts those that were).
 void print_rows(const modrender::Renderer& renderer, std::size_t& printed) {
   for (; printed < renderer.rows().size(); ++printed) {
-    std::puts(modrender::row_text(renderer.rows()[printed]).c_str());
+    // A reader that went away (a pipe into a program that stopped reading) is SIGPIPE's case.
+    if (std::puts(modrender::row_text(renderer.rows()[printed]).c_str()) < 0 && errno == EPIPE) stop_signal = SIGPIPE;
   }
 }
 

@@ -258,36 +258,36 @@ TEST(Capture, LoopsNestedTooDeepEndTheCaptureButARowPlayedAgainInAnotherStateDoe
       .cell(1, 4, 0, 0, music_test::NO_NOTE, 0xB, 0x03)
       .cell(1, 4, 1, 0, music_test::NO_NOTE, 0xE, 0x61)
       .cell(2, 8, 0, 0, music_test::NO_NOTE, 0xB, 0x00);
-  {
-    const fs::path dir = data_with_module(nested.build(), "nested");
+  // The capture at 2 frames a second up to `end`, on a data folder with `module`.
+  auto capture_module = [](const std::vector<uint8_t>& module, int32_t end, Recording& r) {
+    const fs::path dir = data_with_module(module, "loops");
     capture::Options o;
     o.data_dir = dir.string();
     o.fps = 2;
-    o.end_position = 10;  // never reached: the song stays at rows 0 to 7
+    o.end_position = end;
     o.progress = false;
-    Recording r;
     const capture::Result result = capture::run_capture(o, r);
+    fs::remove_all(dir);
+    return result;
+  };
+  {
+    Recording r;
+    // --end 10 is never reached: the song stays at rows 0 to 7.
+    const capture::Result result = capture_module(nested.build(), 10, r);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.song_stalled);
     EXPECT_NE(std::string::npos, result.error.find("is still inside loops after 1024 rows")) << result.error;
     // 1024 rows of one tick (20 ms), and the second after.
     EXPECT_NEAR(1025 * 0.02 + 1.0, result.show_seconds, 0.6);
-    fs::remove_all(dir);
   }
   {
-    const fs::path dir = data_with_module(comes_back.build(), "comes-back");
-    capture::Options o;
-    o.data_dir = dir.string();
-    o.fps = 2;
-    o.progress = false;
     Recording r;
-    const capture::Result result = capture::run_capture(o, r);
+    const capture::Result result = capture_module(comes_back.build(), 0x7FFFFFFF, r);
     EXPECT_TRUE(result.ok) << result.error;
     ASSERT_FALSE(r.frames.empty());
     EXPECT_GE(r.frames.back().position, 1300);
     // Order 0 twice, then orders 1 and 3 to 13: order 2 (the way back) is played once.
     EXPECT_NEAR((64 + 5 + 9 + 64 + 5 + 11 * 64) * 0.12, result.show_seconds, 3.0);
-    fs::remove_all(dir);
   }
 }
 

@@ -22,7 +22,7 @@
 #include "output_formats.h"
 #include "runtime/show_data.h"
 #include "runtime/song_positions.h"
-#include "stop_signal.h"
+#include "files/stop_signal.h"
 #include "tool_sink.h"
 
 namespace {
@@ -335,7 +335,7 @@ void print_summary(const capture::OutputFormat& format, const capture::Result& r
 // Plays the show into the outputs and completes them; returns the exit status.
 int capture_show(const capture::Options& o, const capture::OutputFormat& format, const std::string& still_prefix,
                  bool force) {
-  capture::catch_stop_signals();
+  tools::catch_stop_signals();
   capture::ToolSink sink(o, format, still_prefix, force, tools::input_files(capture_inputs(o.data_dir)));
   capture::ProgressSink progress(sink, o.progress, o.fps);
   // One line for a failure, on a line of its own; everything this run made is removed
@@ -344,7 +344,7 @@ int capture_show(const capture::Options& o, const capture::OutputFormat& format,
     sink.discard();
     progress.end_line();
     std::fprintf(stderr, "vorlakine-capture: %s\n", error.c_str());
-    capture::end_by_stop_signal();
+    tools::end_by_stop_signal();
     return 1;
   };
   const auto wall_start = std::chrono::steady_clock::now();

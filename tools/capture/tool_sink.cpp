@@ -15,10 +15,19 @@
 #include "files/part_file.h"
 #include "frame_file.h"
 #include "runtime/song_positions.h"
-#include "stop_signal.h"
+#include "files/stop_signal.h"
 
 namespace capture {
 namespace {
+
+using tools::stop_signal;
+
+// True, with the reason, once a stop signal came.
+bool stopped(std::string& error) {
+  if (stop_signal == 0) return false;
+  error = std::string("interrupted by ") + tools::signal_name(stop_signal) + "; everything this capture wrote is removed";
+  return true;
+}
 
 constexpr const char* FRAME_PREFIX = "frame-";
 

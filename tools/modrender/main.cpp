@@ -19,11 +19,14 @@
 #include "common/release.h"
 #include "files/file_identity.h"
 #include "files/standard_streams.h"
+#include "files/stop_signal.h"
 #include "files/wav_writer.h"
 #include "music/music.h"
 #include "render.h"
 
 namespace {
+
+using tools::stop_signal;
 
 constexpr const char* USAGE =
     "usage: modrender [options] [--] FILE.mod\n"
@@ -59,30 +62,11 @@ struct Options {
 // channels (1 MiB) and 31 samples of 128 KiB (4 MB); anything larger is not one.
 constexpr std::size_t MODULE_FILE_MAX_BYTES = std::size_t{8} << 20;
 
-// The signal that asked modrender to stop, or 0. File-level: a signal handler can reach
-// nothing else.
-volatile std::sig_atomic_t stop_signal = 0;
-
-void on_stop_signal(int signal_number) { stop_signal = signal_number; }
-
-// SIGINT, SIGTERM and SIGHUP are noted (no SA_RESTART: a write into a pipe returns at once)
-// and SIGPIPE ignored, a listing nobody reads failing its write instead: either way the
-// render stops, removes its temporary and ends by that signal.
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
 // Says why the render stopped, once its temporary is gone, and ends by the signal.
-[[noreturn]] void end_by_signal(int s) {
-  const char* name = s == SIGINT ? "SIGINT" : s == SIGTERM ? "SIGTERM" : s == SIGHUP ? "SIGHUP" : "SIGPIPE";
-  std::fprintf(stderr, "modrender: interrupted by %s; the unfinished WAV is removed\n", name);
-  std::signal(s, SIG_DFL);
-  std::raise(s);
-  std::_Exit(128 + s);
+void end_by_signal() {
+  std::fprintf(stderr, "modrender: interrupted by %s; the unfinished WAV is removed\n",
+               tools::signal_name(stop_signal));
+  tools::end_by_stop_signal();
 }
 
 // Closes standard output, checking that everything printed there (`wrote`) arrived; says
@@ -229,7 +213,8 @@ bool render(const Options& o, double seconds, bool to_song_end, modrender::Rende
   if (progress_shown && progress_in_place) std::fputc('\n', stderr);
   if (stop_signal != 0) {
     wav.abandon();
-    end_by_signal(stop_signal);
+    end_by_signal();
+    return false;
   }
   if (!write_error.empty()) {
     std::fprintf(stderr, "modrender: %s\n", write_error.c_str());
@@ -266,7 +251,7 @@ bool finish_outputs(const Options& o, tools::WavWriter& wav) {
   if (!finish_standard_output(o.rows, o.standard_output_open)) {
     if (stop_signal != 0) {
       wav.abandon();
-      end_by_signal(stop_signal);
+      end_by_signal();
     }
     return false;
   }
@@ -287,7 +272,7 @@ int main(int argc, char** argv) {
   if (const int status = parse(argc, argv, o); status != 0) return status < 0 ? 0 : status;
   auto music = std::make_unique<music::Music>();
   if (!load_module(o, *music)) return 1;
-  catch_stop_signals();
+  tools::catch_stop_signals();
   const std::vector<tools::InputFile> inputs = tools::input_files({&o.input, 1});
   tools::WavWriter wav;
   if (!open_output(o, inputs, wav)) return 1;

@@ -1,7 +1,9 @@
-// The capture's stop signals (see stop_signal.h).
-#include "stop_signal.h"
+// The tools' stop signals (see stop_signal.h).
+#include "files/stop_signal.h"
 
-namespace capture {
+#include <initializer_list>
+
+namespace tools {
 
 volatile std::sig_atomic_t stop_signal = 0;
 
@@ -21,12 +23,6 @@ const char* signal_name(int s) {
   return s == SIGINT ? "SIGINT" : s == SIGTERM ? "SIGTERM" : s == SIGHUP ? "SIGHUP" : "SIGPIPE";
 }
 
-bool stopped(std::string& error) {
-  if (stop_signal == 0) return false;
-  error = std::string("interrupted by ") + signal_name(stop_signal) + "; everything this capture wrote is removed";
-  return true;
-}
-
 void end_by_stop_signal() {
   if (const int s = stop_signal; s != 0) {
     std::signal(s, SIG_DFL);
@@ -34,4 +30,4 @@ void end_by_stop_signal() {
   }
 }
 
-}  // namespace capture
+}  // namespace tools

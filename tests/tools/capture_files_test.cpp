@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,11 @@ TEST_F(CaptureFiles, AFullDiskLeavesNothingAndSaysSoOnce) {
     EXPECT_EQ(std::string::npos, o.err.find("\n\n")) << o.err;
     if (c.args.front() == "-q" && !c.needs_ffmpeg) {
       EXPECT_EQ(0u, at) << o.err;  // (ffmpeg may say why before us)
+    }
+    if (c.needs_ffmpeg) {
+      // The video's failure, named as the video: not its sound's temporary.
+      EXPECT_NE(std::string::npos, o.err.find(c.args.back(), at)) << o.err;
+      EXPECT_EQ(std::string::npos, o.err.find(".audio.wav", at)) << o.err;
     }
     EXPECT_TRUE(fs::is_empty(disk));
   }
@@ -422,6 +428,69 @@ TEST_F(CaptureFiles, LateFailuresAreFoundFirstAndStillsAreWrittenOneAtATime) {
   const int status = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_all(err_file());
   EXPECT_EQ(60, std::distance(fs::directory_iterator(dir / "stills"), fs::directory_iterator()));
+}
+
+}  // namespace
+
+namespace {
+
+// A missing data folder is named as searched: only the one --data gave, or else data/ in the
+// working folder and the installed one.
+TEST_F(CaptureFiles, TheMissingDataMessageNamesTheFoldersSearched) {
+  fs::create_directories(dir / "empty");
+  const std::string capture = std::string(VK_BUILD_DIR) + "/vorlakine-capture -q --format null";
+  const std::string err = err_file().string();
+  int status = std::system(("cd " + (dir / "empty").string() + " && " + capture + " --data " +
+                            (dir / "nowhere").string() + " 2>" + err).c_str());
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  std::string said = read_all(err_file());
+  EXPECT_NE(std::string::npos, said.find("no data folder '" + (dir / "nowhere").string() + "'")) << said;
+  EXPECT_EQ(std::string::npos, said.find(common::INSTALLED_DATA_DIR)) << said;
+  if (fs::exists(common::INSTALLED_DATA_DIR)) GTEST_SKIP() << "installed data here: it would be used";
+  status = std::system(("cd " + (dir / "empty").string() + " && " + capture + " 2>" + err).c_str());
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  said = read_all(err_file());
+  EXPECT_NE(std::string::npos, said.find(std::string("no data folder 'data', nor ") + common::INSTALLED_DATA_DIR))
+      << said;
+}
+
+// ffmpeg failing while it muxes, or the capture stopped by a signal then: no temporary is
+// left, and a video that was there is as it was. (A stand-in ffmpeg on PATH: it encodes by
+// copying the frames, and its mux writes part of the file, then fails or waits.)
+TEST_F(CaptureFiles, AFailedOrInterruptedMuxLeavesNoTemporary) {
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n"
+                                   "for last; do :; done\n"
+                                   "case \" $* \" in\n"
+                                   "  *\" rawvideo \"*) cat > \"$last\"; exit 0;;\n"
+                                   "esac\n"
+                                   "echo partial > \"$last\"\n"
+                                   "if [ -n \"$MUX_WAIT\" ]; then : > \"$MUX_WAIT\"; exec sleep 30; fi\n"
+                                   "exit 1\n";
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  std::ofstream(dir / "kept.mp4") << "earlier capture";
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  Outcome o = run({"-q", "--fps", "5", "--end", "20", "-o", (dir / "kept.mp4").string()});
+  EXPECT_EQ(1, o.status) << o.err;
+  EXPECT_NE(std::string::npos, o.err.find("ffmpeg failed writing " + (dir / "kept.mp4").string())) << o.err;
+  EXPECT_EQ((std::vector<std::string>{"bin", "kept.mp4"}), made());
+
+  const fs::path muxing = dir / "muxing";
+  setenv("MUX_WAIT", muxing.c_str(), 1);
+  const pid_t pid = start({"-q", "--fps", "5", "--end", "20", "-o", (dir / "kept.mp4").string()});
+  const bool waited = wait_for(muxing);
+  kill(pid, SIGTERM);
+  o = wait(pid);
+  unsetenv("MUX_WAIT");
+  setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(SIGTERM, o.signal) << o.err;
+  EXPECT_NE(std::string::npos, o.err.find("interrupted by SIGTERM")) << o.err;
+  fs::remove(muxing);
+  EXPECT_EQ((std::vector<std::string>{"bin", "kept.mp4"}), made());
+  EXPECT_EQ("earlier capture", read_all(dir / "kept.mp4"));
 }
 
 }  // namespace

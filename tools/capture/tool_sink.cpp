@@ -168,7 +168,7 @@ bool ToolSink::frame(common::ConstFrameBuffer frame, int32_t position, int64_t i
   }
   if (format_.writes == Writes::video) {
     if (encoder_.write(frame.data(), common::FRAME_BYTES)) return true;  // the frame as it is: no copy, no conversion
-    if (!stopped(error_)) error_ = "ffmpeg stopped taking frames";
+    if (!stopped(error_)) error_ = "ffmpeg stopped taking frames for " + options_.output;
     return false;
   }
   return true;

@@ -273,6 +273,9 @@ TEST_F(CaptureFiles, RefusalsMakeNothing) {
       {{"--start", "70", "--end", "80", "-o", (dir / "fr").string()}, 2, "no song position lies from 70 to 80"},
       {{"-o", ""}, 2, "--output needs a file or folder name"},
       {{"--format", "null", "--output", ""}, 2, "--output needs a file or folder name"},
+      // A terminal's escape sequence in an argument is shown, not acted on.
+      {{"--\x1b[2J"}, 2, "unknown option --\\x1b[2J (see --help)"},
+      {{"--format", "\x1b]0;owned\x07"}, 2, "unknown format \\x1b]0;owned\\x07 (mp4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -281,6 +284,7 @@ TEST_F(CaptureFiles, RefusalsMakeNothing) {
     EXPECT_EQ(0u, o.err.find(std::string("vorlakine-capture: "))) << o.err;
     EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
     EXPECT_EQ(1, count_lines(o.err)) << o.err;
+    EXPECT_EQ(std::string::npos, o.err.find('\x1b')) << o.err;
     EXPECT_TRUE(made().empty());
   }
   // A load error, with the progress bar on: the error alone, no bar drawn before it.

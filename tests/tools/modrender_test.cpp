@@ -170,6 +170,8 @@ TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
       {m + " --seconds 1e15", 2, "--seconds takes"},
       {m + " --seconds 24348", 2, "--seconds takes"},
       {m + " --frobnicate", 2, "unknown option '--frobnicate'"},
+      // A terminal's escape sequence in an argument is shown, not acted on.
+      {m + " \"$(printf -- '--\\033[2J')\"", 2, "unknown option '--\\x1b[2J'"},
       {m + " -o " + m, 1, "is the module itself"},
       {m + " -o " + dir.string(), 1, "is a folder"},
       {"/dev/zero", 1, "/dev/zero is a device, not a file"},
@@ -183,6 +185,7 @@ TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
     const ToolRun r = run_modrender(c.args);
     EXPECT_EQ(c.status, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find('\x1b')) << r.err;
     // Nothing half-written: the folder holds the module, unchanged, and nothing else.
     EXPECT_EQ(std::vector<std::string>{"song.mod"}, files());
     EXPECT_EQ(module_bytes, read(mod()));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "common/printable.h"
 #include "common/release.h"
 #include "files/file_identity.h"
 #include "files/standard_streams.h"
@@ -171,7 +172,7 @@ std::string parse_arguments(int argc, char** argv, Request& r) {
     } else if (a == "-q" || a == "--quiet") {
       o.progress = false;
     } else {
-      return "unknown option " + a + " (see --help)";
+      return "unknown option " + common::printable(a) + " (see --help)";
     }
     if (!error.empty()) return error;
   }
@@ -206,7 +207,7 @@ const capture::OutputFormat* output_format(capture::Options& o, bool output_give
   }
   const capture::OutputFormat* format = capture::find_output_format(o.format);
   if (format == nullptr) {
-    std::fprintf(stderr, "vorlakine-capture: unknown format %s (%s)\n", o.format.c_str(),
+    std::fprintf(stderr, "vorlakine-capture: unknown format %s (%s)\n", common::printable(o.format).c_str(),
                  capture::output_format_names().c_str());
     return nullptr;
   }

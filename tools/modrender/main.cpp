@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "common/data_file.h"
+#include "common/printable.h"
 #include "common/release.h"
 #include "files/file_identity.h"
 #include "files/standard_streams.h"
@@ -116,16 +117,16 @@ int parse(int argc, char** argv, Options& o) {
         }
       } else if (!modrender::parse_seconds(v, o.seconds)) {
         std::fprintf(stderr, "modrender: --seconds takes a decimal number of seconds from 0 to %lld, not '%s'\n",
-                     static_cast<long long>(modrender::MAX_SECONDS), v);
+                     static_cast<long long>(modrender::MAX_SECONDS), common::printable(v).c_str());
         return 2;
       }
     } else if (!options_done && !a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "modrender: unknown option '%s'\n%s", a.c_str(), USAGE);
+      std::fprintf(stderr, "modrender: unknown option '%s'\n%s", common::printable(a).c_str(), USAGE);
       return 2;
     } else if (o.input.empty()) {
       o.input = a;
     } else {
-      std::fprintf(stderr, "modrender: one module at a time ('%s')\n", a.c_str());
+      std::fprintf(stderr, "modrender: one module at a time ('%s')\n", common::printable(a).c_str());
       return 2;
     }
   }

@@ -322,6 +322,34 @@ TEST_F(ModRenderProgram, AReadOnlyOutputIsReplacedOnlyWithForce) {
   EXPECT_EQ((std::vector<std::string>{"out.wav", "song.mod"}), files());
 }
 
+// An ordinary user's own read-only file is refused too (the system would let them rename
+// over it, as the folder is theirs).
+TEST_F(ModRenderProgram, AnOrdinaryUsersOwnReadOnlyFileIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv (util-linux)";
+  const fs::path mine = dir / "mine";
+  fs::create_directories(mine);
+  constexpr int NOBODY = 65534;
+  ASSERT_EQ(0, chown(mine.c_str(), NOBODY, NOBODY));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  ASSERT_EQ(0, chmod(mod().c_str(), 0644));
+  const fs::path wav = mine / "out.wav";
+  write(wav, {'o', 'l', 'd'});
+  ASSERT_EQ(0, chown(wav.c_str(), NOBODY, NOBODY));
+  ASSERT_EQ(0, chmod(wav.c_str(), 0444));
+  const fs::path err = mine / "err.txt";
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(VK_BUILD_DIR) +
+                                "/modrender " + mod().string() + " -o " + wav.string() + " 2>" + err.string();
+  int status = std::system(as_nobody.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << read(err);
+  EXPECT_NE(std::string::npos, read(err).find("out.wav is read-only; pass --force to replace it")) << read(err);
+  EXPECT_EQ("old", read(wav));
+  status = std::system((as_nobody + " --force").c_str());
+  // (--force after the redirection: the shell passes it on as an argument all the same.)
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(err);
+  EXPECT_EQ(44 + 2 * ROW_FRAMES * 4, fs::file_size(wav));
+}
+
 // A listing piped into a program that stops reading, or a stop signal: the unfinished WAV
 // is removed, the reason said, and modrender ends by that signal.
 TEST_F(ModRenderProgram, ABrokenPipeOrAStopSignalRemovesTheUnfinishedWav) {

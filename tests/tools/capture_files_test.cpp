@@ -225,8 +225,8 @@ TEST_F(CaptureFiles, AFullDiskLeavesNothingAndSaysSoOnce) {
 }
 
 // A folder holding an earlier capture's frames is refused, so two captures never mix; with
-// --force its frames are removed first. Two captures into one folder at once: the second
-// is refused.
+// --force they are replaced once the new ones are complete. Two captures into one folder at
+// once: the second is refused.
 TEST_F(CaptureFiles, FramesOfTwoCapturesNeverMix) {
   const fs::path frames = dir / "frames";
   Outcome o = run({"-q", "--fps", "5", "--end", "100", "-o", frames.string()});

@@ -43,10 +43,12 @@ the overlays and the old-film pass) and the music, exactly in step.
       --start POS      first song position to write, order*100+row (default 0)
       --end POS        last song position to write (default: to the show's end)
       --scale N        enlarge each pixel N times, nearest neighbour, 1-4 (default 1)
-      --still POS      also write a PNG of the first frame showing position POS or
-                       later (repeatable): still-POS.png beside the output
+      --still POS      also write a PNG of the first frame showing position POS (or,
+                       if none does, the first after it; repeatable): still-POS.png
+                       beside the output
       --force          replace the frames of an earlier capture in the output folder
-                       (they are removed first; without it such a folder is refused)
+                       (once the new ones are complete; without it such a folder is
+                       refused) and read-only outputs
       --seed N         seed of the show's random generator (default 1)
   -q, --quiet          no progress bar
   -h, --help           this text

@@ -61,12 +61,12 @@ struct ProgramRun {
   runtime::FrameLoopState loop;
 };
 
-// --help on standard output. Help that never arrived (a full disk, a closed output) is a
-// failure like any other.
-int print_help(const char* program_name) {
-  std::fputs(runtime::help_text(program_name).c_str(), stdout);
+// Prints `text` (`what` it is, for the message) on standard output and returns the exit
+// status: text that never arrived (a full disk, a closed output) is a failure like any other.
+int print_checked(const std::string& text, const char* what) {
+  std::fputs(text.c_str(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vorlakine: cannot write the help to standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "vorlakine: cannot write %s to standard output: %s\n", what, std::strerror(errno));
     return 1;
   }
   return 0;
@@ -89,11 +89,8 @@ void report_load_failure(const runtime::LoadResult& loaded) {
 int main(int argc, char** argv) {
   using namespace runtime;
 
-  if (wants_help(argc, argv)) return print_help(argc > 0 ? argv[0] : nullptr);
-  if (wants_scene_list(argc, argv)) {
-    std::fputs(scene_list_text().c_str(), stdout);
-    return 0;
-  }
+  if (wants_help(argc, argv)) return print_checked(help_text(argc > 0 ? argv[0] : nullptr), "the help");
+  if (wants_scene_list(argc, argv)) return print_checked(scene_list_text(), "the scene list");
   if (const std::string unknown = unknown_arguments(argc, argv); !unknown.empty())
     std::fprintf(stderr, "vorlakine: ignoring unknown arguments %s (see --help)\n", unknown.c_str());
 

@@ -110,6 +110,8 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir, uint32_t 
   fx3d::flight_tables_init(data.flight);
 
   const std::string module_path = data_dir + "/" + MODULE_FILE;
+  // Zero first, so the bytes past a shorter module are not an earlier load's.
+  data.module_image.fill(0);
   // A module longer than the image is refused, not cut: its end would be missing.
   if (std::string reason = common::read_data_file(module_path, data.module_image, common::LongFile::refuse, data.module_size);
       !reason.empty()) {

@@ -254,19 +254,27 @@ TEST_F(Programs, HostileArgumentsAndScaleSettingAreNamedEscapedAndTheShowPlays) 
   EXPECT_EQ(std::string::npos, o.err.find('\x1b')) << o.err;
 }
 
-// Help that cannot be written (a full device as standard output) is an error, said on
-// standard error.
-TEST_F(Programs, HelpOnAFullOutputIsAnError) {
+// Help or the scene list that cannot be written (a full device as standard output) is an
+// error, said on standard error.
+TEST_F(Programs, HelpOrTheSceneListOnAFullOutputIsAnError) {
   fs::create_symlink("/dev/full", dir / "stdout-full.txt");
+  struct Case {
+    const char* option;
+    const char* what;
+  };
+  const Case cases[] = {{"--help", "the help"}, {"--list-scenes", "the scene list"}};
   for (const char* name : {"vorlakine", "vorlakine-640"}) {
-    SCOPED_TRACE(name);
-    const Running r = start(program(name), {"--help"}, dir, no_devices, "-full");
-    ASSERT_GT(r.pid, 0);
-    int status = 0;
-    ASSERT_EQ(r.pid, waitpid(r.pid, &status, 0));  // not finish(): reading /dev/full never ends
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(1, WEXITSTATUS(status));
-    EXPECT_EQ("vorlakine: cannot write the help to standard output: No space left on device\n", read_all(r.err_file));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + c.option);
+      const Running r = start(program(name), {c.option}, dir, no_devices, "-full");
+      ASSERT_GT(r.pid, 0);
+      int status = 0;
+      ASSERT_EQ(r.pid, waitpid(r.pid, &status, 0));  // not finish(): reading /dev/full never ends
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(1, WEXITSTATUS(status));
+      EXPECT_EQ(std::string("vorlakine: cannot write ") + c.what + " to standard output: No space left on device\n",
+                read_all(r.err_file));
+    }
   }
 }
 

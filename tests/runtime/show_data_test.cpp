@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "music/module_builder.h"
 #include "runtime/show_data.h"
 
 namespace runtime {
@@ -80,6 +83,30 @@ TEST(ShowData, WhatStandsInADataFilesPlaceIsRefusedWithTheReason) {
       EXPECT_EQ(c.file, r.name);
     }
   }
+  fs::remove_all(dir);
+}
+
+// Loading a shorter module over a longer one: the bytes past its end are zero, not the
+// longer one's.
+TEST(ShowData, ALoadedModuleIsFollowedByZerosWhateverWasLoadedBefore) {
+  if (!fs::exists(fs::path(VK_DATA_DIR) / "kestrova_4.mod")) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  ASSERT_EQ(int(LoadStatus::ok), int(load_show_data(show_data, VK_DATA_DIR, 1).status));
+  const std::size_t long_size = show_data.module_size;
+  music_test::ModuleBuilder b;
+  b.song({0});
+  const std::vector<uint8_t> short_module = b.build();
+  ASSERT_LT(short_module.size(), long_size);
+  const fs::path dir = fs::temp_directory_path() / ("vorlakine-show-data-tail-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& f : fs::directory_iterator(VK_DATA_DIR)) fs::copy_file(f.path(), dir / f.path().filename());
+  std::ofstream(dir / "kestrova_4.mod", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(short_module.data()), std::streamsize(short_module.size()));
+  ASSERT_EQ(int(LoadStatus::ok), int(load_show_data(show_data, dir.string(), 1).status));
+  ASSERT_EQ(short_module.size(), show_data.module_size);
+  EXPECT_TRUE(std::equal(short_module.begin(), short_module.end(), show_data.module_image.begin()));
+  EXPECT_TRUE(std::all_of(show_data.module_image.begin() + std::ptrdiff_t(short_module.size()),
+                          show_data.module_image.end(), [](uint8_t v) { return v == 0; }));
   fs::remove_all(dir);
 }
 

@@ -15,7 +15,9 @@
 
 #include "capture.h"
 #include "music/module_builder.h"
+#include "frame_file.h"
 #include "output_formats.h"
+#include "tool_sink.h"
 #include "temp_folder.h"
 
 namespace {
@@ -237,6 +239,93 @@ TEST(Capture, ASongThatStopsMakingProgressEndsTheCaptureWithTheReason) {
     }
     fs::remove_all(dir);
   }
+}
+
+// Loops nested on eight channels (speed 1, E6F on another channel each row) pass through
+// 16^8 states before they end: the capture ends them once the song has played its rows
+// sixteen times over, in bounded time and memory, and says why. A song that comes back to
+// order 0 with a loop count left over (B03 and E61 on one row, a later B00) is not stuck:
+// it plays on to the show's end.
+TEST(Capture, LoopsNestedTooDeepEndTheCaptureButARowPlayedAgainInAnotherStateDoesNot) {
+  if (!have_data()) GTEST_SKIP() << "no generated data in " << VK_DATA_DIR;
+  music_test::ModuleBuilder nested("8CHN", 8);
+  nested.song({0}).cell(0, 0, 7, 0, music_test::NO_NOTE, 0xF, 0x01);
+  for (int r = 0; r < 8; ++r) nested.cell(0, r, r, 0, music_test::NO_NOTE, 0xE, 0x6F);
+  music_test::ModuleBuilder comes_back;
+  std::vector<uint8_t> orders = {0, 1, 2};
+  for (int i = 3; i < 14; ++i) orders.push_back(0);
+  comes_back.song(orders)
+      .cell(1, 4, 0, 0, music_test::NO_NOTE, 0xB, 0x03)
+      .cell(1, 4, 1, 0, music_test::NO_NOTE, 0xE, 0x61)
+      .cell(2, 8, 0, 0, music_test::NO_NOTE, 0xB, 0x00);
+  // The capture at 2 frames a second up to `end`, on a data folder with `module`.
+  auto capture_module = [](const std::vector<uint8_t>& module, int32_t end, Recording& r) {
+    const fs::path dir = data_with_module(module, "loops");
+    capture::Options o;
+    o.data_dir = dir.string();
+    o.fps = 2;
+    o.end_position = end;
+    o.progress = false;
+    const capture::Result result = capture::run_capture(o, r);
+    fs::remove_all(dir);
+    return result;
+  };
+  {
+    Recording r;
+    // --end 10 is never reached: the song stays at rows 0 to 7.
+    const capture::Result result = capture_module(nested.build(), 10, r);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.song_stalled);
+    EXPECT_NE(std::string::npos, result.error.find("is still inside loops after 1024 rows")) << result.error;
+    // 1024 rows of one tick (20 ms), and the second after.
+    EXPECT_NEAR(1025 * 0.02 + 1.0, result.show_seconds, 0.6);
+  }
+  {
+    Recording r;
+    const capture::Result result = capture_module(comes_back.build(), 0x7FFFFFFF, r);
+    EXPECT_TRUE(result.ok) << result.error;
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_GE(r.frames.back().position, 1300);
+    // Order 0 twice, then orders 1 and 3 to 13: order 2 (the way back) is played once.
+    EXPECT_NEAR((64 + 5 + 9 + 64 + 5 + 11 * 64) * 0.12, result.show_seconds, 3.0);
+  }
+}
+
+// A still is of the first frame that shows its position itself, when one does: a song that
+// skips the row and comes back to it later shows it then; until then the first frame past
+// it stands in.
+TEST(Capture, AStillShowsItsOwnPositionWhenAFrameDoes) {
+  const fs::path dir = fs::temp_directory_path() / ("vorlakine-stills-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  capture::Options o;
+  o.output = dir.string();
+  o.format = "null";
+  o.stills = {100, 200};
+  const capture::OutputFormat& null_format = *capture::find_output_format("null");
+  std::vector<uint16_t> a(common::FRAME_PIXELS, 0x1111), b(common::FRAME_PIXELS, 0x2222), c(common::FRAME_PIXELS, 0x3333);
+  std::string error;
+  {
+    capture::ToolSink sink(o, null_format, dir.string() + "/", false, {});
+    ASSERT_TRUE(sink.start(error)) << error;
+    ASSERT_TRUE(sink.frame(common::ConstFrameBuffer(a.data(), a.size()), 101, -1));
+    ASSERT_TRUE(sink.frame(common::ConstFrameBuffer(b.data(), b.size()), 100, -1));
+    ASSERT_TRUE(sink.frame(common::ConstFrameBuffer(c.data(), c.size()), 100, -1));
+    ASSERT_TRUE(sink.frame(common::ConstFrameBuffer(c.data(), c.size()), 201, -1));
+    EXPECT_TRUE(sink.missing_stills().empty());
+    ASSERT_TRUE(sink.finish(error)) << error;
+  }
+  auto png_of = [&](const std::vector<uint16_t>& f) {
+    const std::vector<uint8_t> bytes = capture::encode_frame_png(common::ConstFrameBuffer(f.data(), f.size()), 1, error);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(png_of(b), read_all(dir / "still-100.png"));  // the first showing 100, not the 101 before it
+  EXPECT_EQ(png_of(c), read_all(dir / "still-200.png"));  // none shows 200: the first past it
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"still-100.png", "still-200.png"}), names);
+  fs::remove_all(dir);
 }
 
 TEST(Capture, ARowsFirstSoundAndTheFirstFrameShowingItAreWithinOneFrame) {

@@ -2,6 +2,7 @@
 // samples byte for byte, PNG pixels back as they went in.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <png.h>
 
 #include "assets/png_codec.h"
+#include "files/commit.h"
+#include "files/file_identity.h"
 #include "files/part_file.h"
 #include "files/png_writer.h"
 #include "files/wav_writer.h"
@@ -278,6 +281,142 @@ TEST_F(ToolFiles, AnOutputIsAnInputByItsIdentityNotItsName) {
   }
   EXPECT_EQ(nullptr, tools::output_is_input((dir / "new.wav").string(), inputs));
   EXPECT_EQ(nullptr, tools::output_is_input((dir / ".." / "elsewhere.wav").string(), inputs));
+}
+
+// Where the file is opened, not only before: a name the tool makes itself is never a link,
+// no output is a run's input however it is reached, a link another user planted in a shared
+// sticky folder is not followed, and a read-only file is replaced only when asked.
+TEST_F(ToolFiles, EachFileIsCheckedWhereItIsOpened) {
+  std::ofstream(dir / "song.mod") << "module";
+  const std::vector<tools::InputFile> inputs = tools::input_files(std::vector<std::string>{(dir / "song.mod").string()});
+  ASSERT_EQ(1u, inputs.size());
+  tools::OutputRules own;
+  own.follow_links = false;
+  own.inputs = inputs;
+  tools::OutputRules given;
+  given.inputs = inputs;
+  fs::create_symlink("song.mod", dir / "frame.png");
+  std::ofstream(dir / "other.txt") << "other";
+  fs::create_symlink("other.txt", dir / "still.png");
+  const fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(0, ::chmod(shared.c_str(), 01777));
+  std::ofstream(dir / "roots.wav") << "root's";
+  fs::create_symlink("../roots.wav", shared / "render.wav");
+  ASSERT_EQ(0, ::lchown((shared / "render.wav").c_str(), 4321, 4321)) << "needs root";
+  std::ofstream(dir / "locked.wav") << "locked";
+  ASSERT_EQ(0, ::chmod((dir / "locked.wav").c_str(), 0444));
+  struct Case {
+    fs::path path;
+    const tools::OutputRules* rules;
+    const char* says;  // "" where it is written
+  };
+  tools::OutputRules forced = given;
+  forced.replace_read_only = true;
+  const Case cases[] = {
+      {dir / "frame.png", &own, "is a symbolic link where this tool writes a file of its own"},
+      {dir / "still.png", &own, "is a symbolic link where this tool writes a file of its own"},
+      {dir / "frame.png", &given, "leads to " },
+      {dir / "song.mod", &given, "which this run reads"},
+      {shared / "render.wav", &given, "owned by another user: not followed"},
+      {dir / "locked.wav", &given, "locked.wav is read-only; pass --force to replace it"},
+      {dir / "locked.wav", &forced, ""},
+      {dir / "still.png", &given, ""},
+  };
+  const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string() + (c.rules == &own ? " (own name)" : ""));
+    std::string error;
+    const bool written = tools::write_file_whole(c.path.string(), bytes, error, *c.rules);
+    EXPECT_EQ(std::string(c.says).empty(), written) << error;
+    EXPECT_NE(std::string::npos, error.find(c.says)) << error;
+  }
+  EXPECT_EQ("module", read_all(dir / "song.mod"));
+  EXPECT_EQ("root's", read_all(dir / "roots.wav"));
+  EXPECT_EQ("new", read_all(dir / "locked.wav"));
+  EXPECT_EQ(0444u, permissions(dir / "locked.wav"));
+  EXPECT_EQ("new", read_all(dir / "other.txt"));  // a name given by the user: its link is followed
+  EXPECT_TRUE(fs::is_symlink(dir / "still.png"));
+}
+
+// An output reached through a link gets its temporary beside the link's target, so that the
+// rename stays on one file system.
+TEST_F(ToolFiles, TheTemporaryOfALinkedOutputIsBesideItsTarget) {
+  fs::create_directories(dir / "sub");
+  fs::create_symlink("sub/real.wav", dir / "link.wav");
+  tools::WavWriter w;
+  std::string error;
+  ASSERT_TRUE(w.open((dir / "link.wav").string(), 44100, error)) << error;
+  std::vector<std::string> in_sub;
+  for (const auto& e : fs::directory_iterator(dir / "sub")) in_sub.push_back(e.path().filename().string());
+  ASSERT_EQ(1u, in_sub.size());
+  EXPECT_EQ(0u, in_sub[0].find("real.wav.")) << in_sub[0];
+  EXPECT_EQ((std::vector<std::string>{"link.wav", "sub"}), files());
+  ASSERT_TRUE(w.finish(error)) << error;
+  EXPECT_EQ(44u, fs::file_size(dir / "sub" / "real.wav"));
+}
+
+// A rename into place that fails (the name is a mount point) is a failure: the old file stays
+// and no temporary is left. Several outputs put in place together: when one cannot be, every
+// other keeps its old file.
+TEST_F(ToolFiles, AFailedRenameLeavesTheOldFilesAndNoTemporary) {
+  std::ofstream(dir / "old.wav") << "old";
+  std::ofstream(dir / "cover") << "cover";
+  if (::mount((dir / "cover").c_str(), (dir / "old.wav").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << "): needs root";
+  const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  std::string error;
+  EXPECT_FALSE(tools::write_file_whole((dir / "old.wav").string(), bytes, error));
+  EXPECT_NE(std::string::npos, error.find("cannot rename the temporary file to " + (dir / "old.wav").string()))
+      << error;
+  EXPECT_EQ("cover", read_all(dir / "old.wav"));
+  EXPECT_EQ((std::vector<std::string>{"cover", "old.wav"}), files());
+
+  // Together: first.wav would be replaced, but old.wav cannot be, so neither is.
+  std::ofstream(dir / "first.wav") << "first";
+  tools::Commit commit;
+  for (const char* name : {"first.wav", "new.wav", "old.wav"}) {
+    tools::PartFile f;
+    ASSERT_TRUE(f.open((dir / name).string(), error)) << error;
+    ASSERT_TRUE(f.write(bytes.data(), bytes.size(), error)) << error;
+    ASSERT_TRUE(f.finish_into(commit, error)) << error;
+  }
+  error = commit.run();
+  EXPECT_NE(std::string::npos, error.find("cannot rename the temporary file to " + (dir / "old.wav").string()))
+      << error;
+  ::umount2((dir / "old.wav").c_str(), MNT_DETACH);
+  EXPECT_EQ("first", read_all(dir / "first.wav"));
+  EXPECT_EQ("old", read_all(dir / "old.wav"));
+  EXPECT_EQ((std::vector<std::string>{"cover", "first.wav", "old.wav"}), files());
+}
+
+// Identity is device and inode: a file on another file system with an input's inode number
+// is not that input.
+TEST_F(ToolFiles, OneInodeNumberOnTwoFileSystemsIsTwoFiles) {
+  const fs::path a = dir / "a", b = dir / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  if (::mount("vk-files-a", a.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "): needs root";
+  ASSERT_EQ(0, ::mount("vk-files-b", b.c_str(), "tmpfs", 0, "size=1m"));
+  std::ofstream(a / "input.mod") << "module";
+  std::ofstream(b / "output.wav") << "old";
+  struct stat in {}, out {};
+  ASSERT_EQ(0, ::stat((a / "input.mod").c_str(), &in));
+  ASSERT_EQ(0, ::stat((b / "output.wav").c_str(), &out));
+  const bool same_number = in.st_ino == out.st_ino;
+  const std::vector<std::string> inputs = {(a / "input.mod").string()};
+  const std::string* hit = tools::output_is_input((b / "output.wav").string(), inputs);
+  const std::vector<tools::InputFile> identities = tools::input_files(inputs);
+  tools::OutputRules rules;
+  rules.inputs = identities;
+  std::string error;
+  const bool written = tools::write_file_whole((b / "output.wav").string(), std::vector<uint8_t>{'n'}, error, rules);
+  ::umount2(a.c_str(), MNT_DETACH);
+  ::umount2(b.c_str(), MNT_DETACH);
+  if (!same_number) GTEST_SKIP() << "the two file systems numbered their first files apart";
+  EXPECT_EQ(nullptr, hit);
+  EXPECT_TRUE(written) << error;
 }
 
 TEST(PngWriter, PixelsComeBackAsTheyWentInAndTheSamePixelsGiveTheSameBytes) {

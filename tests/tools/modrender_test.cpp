@@ -170,6 +170,8 @@ TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
       {m + " --seconds 1e15", 2, "--seconds takes"},
       {m + " --seconds 24348", 2, "--seconds takes"},
       {m + " --frobnicate", 2, "unknown option '--frobnicate'"},
+      // A terminal's escape sequence in an argument is shown, not acted on.
+      {m + " \"$(printf -- '--\\033[2J')\"", 2, "unknown option '--\\x1b[2J'"},
       {m + " -o " + m, 1, "is the module itself"},
       {m + " -o " + dir.string(), 1, "is a folder"},
       {"/dev/zero", 1, "/dev/zero is a device, not a file"},
@@ -183,6 +185,7 @@ TEST_F(ModRenderProgram, CarelessCommandLinesSayWhatIsWanted) {
     const ToolRun r = run_modrender(c.args);
     EXPECT_EQ(c.status, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find('\x1b')) << r.err;
     // Nothing half-written: the folder holds the module, unchanged, and nothing else.
     EXPECT_EQ(std::vector<std::string>{"song.mod"}, files());
     EXPECT_EQ(module_bytes, read(mod()));
@@ -294,6 +297,86 @@ TEST_F(ModRenderProgram, AFifoInPlaceOfTheModuleIsRefusedAtOnce) {
   const ToolRun r = run_modrender(fifo.string());  // a blocking open would hang until the timeout (status 124)
   EXPECT_EQ(1, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("is a pipe, not a file")) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A read-only output is refused, as cp refuses it, unless --force; then it is replaced and
+// keeps its permissions.
+TEST_F(ModRenderProgram, AReadOnlyOutputIsReplacedOnlyWithForce) {
+  const fs::path wav = dir / "out.wav";
+  write(wav, {'o', 'l', 'd'});
+  ASSERT_EQ(0, chmod(wav.c_str(), 0444));
+  ToolRun r = run_modrender(mod().string() + " -o " + wav.string());
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("out.wav is read-only; pass --force to replace it")) << r.err;
+  EXPECT_EQ("old", read(wav));
+  r = run_modrender(mod().string() + " --force -o " + wav.string());
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(44 + 2 * ROW_FRAMES * 4, fs::file_size(wav));
+  struct stat st {};
+  ASSERT_EQ(0, stat(wav.c_str(), &st));
+  EXPECT_EQ(0444u, st.st_mode & 07777);
+  EXPECT_EQ((std::vector<std::string>{"out.wav", "song.mod"}), files());
+}
+
+// An ordinary user's own read-only file is refused too (the system would let them rename
+// over it, as the folder is theirs).
+TEST_F(ModRenderProgram, AnOrdinaryUsersOwnReadOnlyFileIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv (util-linux)";
+  const fs::path mine = dir / "mine";
+  fs::create_directories(mine);
+  constexpr int NOBODY = 65534;
+  ASSERT_EQ(0, chown(mine.c_str(), NOBODY, NOBODY));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  ASSERT_EQ(0, chmod(mod().c_str(), 0644));
+  const fs::path wav = mine / "out.wav";
+  write(wav, {'o', 'l', 'd'});
+  ASSERT_EQ(0, chown(wav.c_str(), NOBODY, NOBODY));
+  ASSERT_EQ(0, chmod(wav.c_str(), 0444));
+  const fs::path err = mine / "err.txt";
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(VK_BUILD_DIR) +
+                                "/modrender " + mod().string() + " -o " + wav.string() + " 2>" + err.string();
+  int status = std::system(as_nobody.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << read(err);
+  EXPECT_NE(std::string::npos, read(err).find("out.wav is read-only; pass --force to replace it")) << read(err);
+  EXPECT_EQ("old", read(wav));
+  status = std::system((as_nobody + " --force").c_str());
+  // (--force after the redirection: the shell passes it on as an argument all the same.)
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(err);
+  EXPECT_EQ(44 + 2 * ROW_FRAMES * 4, fs::file_size(wav));
+}
+
+// A listing piped into a program that stops reading, or a stop signal: the unfinished WAV
+// is removed, the reason said, and modrender ends by that signal.
+TEST_F(ModRenderProgram, ABrokenPipeOrAStopSignalRemovesTheUnfinishedWav) {
+  ModuleBuilder b;
+  b.song(std::vector<uint8_t>(128, 0));  // 8192 rows: far more listing than a pipe holds
+  write(dir / "long.mod", b.build());
+  const std::string wav = (dir / "out.wav").string();
+  const fs::path err = dir / "err.txt";
+  const std::string piped = std::string(VK_BUILD_DIR) + "/modrender --rows " + (dir / "long.mod").string() + " -o " +
+                            wav + " 2>" + err.string() + " | true";
+  EXPECT_EQ(0, std::system(piped.c_str()));  // the pipeline's status is its last program's
+  EXPECT_EQ("modrender: interrupted by SIGPIPE; the unfinished WAV is removed\n", read(err));
+  fs::remove(err);
+  EXPECT_EQ((std::vector<std::string>{"long.mod", "song.mod"}), files());
+
+  for (const char* signal : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    const std::string script = std::string(VK_BUILD_DIR) + "/modrender --seconds 24000 " + (dir / "long.mod").string() +
+                               " -o " + wav + " 2>" + err.string() + " & pid=$!; sleep 0.5; kill -" + signal +
+                               " $pid; wait $pid; exit $?";
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_GT(WEXITSTATUS(status), 128);  // the shell's way of saying: ended by a signal
+    EXPECT_NE(std::string::npos, read(err).find(std::string("interrupted by SIG") + signal)) << read(err);
+    fs::remove(err);
+    EXPECT_EQ((std::vector<std::string>{"long.mod", "song.mod"}), files());
+  }
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ class CaptureHost final : public runtime::VirtualHost {
 // Watches the song for the end of its progress (music::SongProgress): from there the show's
 // positions never reach its end.
 struct ProgressWatch {
+  explicit ProgressWatch(int song_length) : progress(music::SongWatch::reach, music::song_row_budget(song_length)) {}
+
   music::SongProgress progress;
   int64_t stop_frame = -1;  // the music frame where progress ended, once found
 
@@ -119,16 +121,12 @@ struct ProgressWatch {
     const music::RowStart& row = progress.end_row();
     return "the song stops making progress before the show's end (position " +
            std::to_string(runtime::LAST_POSITION) + "): order " + std::to_string(row.order) + " row " +
-           std::to_string(row.row) + " " + music::SongProgress::describe(progress.end());
+           std::to_string(row.row) + " " + progress.describe();
   }
 };
 
 // Frames rendered past the moment progress ended, so the last row heard shows in them.
 inline constexpr int64_t STALL_GRACE_AUDIO_FRAMES = MUSIC_RATE;
-
-// Start-up state is big (pictures, module image, work buffers): static, like the programs'.
-runtime::ShowData show_data;
-runtime::Show show;
 
 }  // namespace
 
@@ -138,10 +136,13 @@ Result run_capture(const Options& options, Sink& sink) {
     result.error = "frame rate must be 1 to 1000";
     return result;
   }
-  // A run of its own: a caller may capture more than once in one process.
+  // A run of its own, on the heap (the pictures, the module image and the work buffers are
+  // big): a caller may capture more than once in one process, or two at once.
   auto music = std::make_unique<music::Music>();
+  auto show_data = std::make_unique<runtime::ShowData>();
+  auto show = std::make_unique<runtime::Show>();
   const runtime::LoadResult loaded =
-      runtime::start_show_offline(show, *music, show_data, options.data_dir, fx2d::paint_rect_table, options.seed);
+      runtime::start_show_offline(*show, *music, *show_data, options.data_dir, fx2d::paint_rect_table, options.seed);
   if (loaded.status != runtime::LoadStatus::ok) {
     result.error = runtime::load_failure_line(loaded);
     return result;
@@ -150,7 +151,7 @@ Result run_capture(const Options& options, Sink& sink) {
 
   auto host = std::make_unique<CaptureHost>(*music, options, sink);
   runtime::FrameLoopState state;
-  ProgressWatch watch;
+  ProgressWatch watch(music->module.song_length);
   music::music_set_row_observer(*music, &ProgressWatch::observe, &watch);
   music::music_frame_sync(*music, *host);
 
@@ -162,7 +163,7 @@ Result run_capture(const Options& options, Sink& sink) {
       break;
     }
     host->advance_to(uint32_t(n * 1000 / options.fps));
-    running = runtime::run_frame(*host, *music, show, state);
+    running = runtime::run_frame(*host, *music, *show, state);
     host->hand_on_frame(state.position);
     if (host->in_range)
       host->flush_audio(audio_frame_of(n + 1, options.fps));

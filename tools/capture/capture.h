@@ -45,9 +45,9 @@ struct Result {
   bool ok = false;
   std::string error;
   // The song stopped making progress before the show's end (music::SongProgress: it came
-  // back to a row it had played in the same state, or reached a row that stops the tick
-  // counter): the capture ends there, a second after that moment is heard, with ok false and
-  // the reason in error.
+  // back to a row it had played in the same state, reached a row that stops the tick
+  // counter, or is still inside loops after its row budget): the capture ends there, a
+  // second after that moment is heard, with ok false and the reason in error.
   bool song_stalled = false;
   int64_t frames_rendered = 0;
   int64_t frames_written = 0;
@@ -56,8 +56,9 @@ struct Result {
 };
 
 // Plays the show from its first note and feeds the sink the frames whose positions lie in
-// the range (the sink's start() first, once the data has loaded), with exactly the sound that belongs to them (fps must divide nothing: frame n
-// covers audio frames floor(n * 44100 / fps) up to floor((n + 1) * 44100 / fps)).
+// the range (the sink's start() first, once the data has loaded), with exactly the sound
+// that belongs to them: frame n covers audio frames floor(n * 44100 / fps) up to
+// floor((n + 1) * 44100 / fps), so any frame rate keeps frames and sound in step.
 Result run_capture(const Options& options, Sink& sink);
 
 }  // namespace capture

@@ -38,9 +38,10 @@ std::vector<uint8_t> encode_frame_png(common::ConstFrameBuffer frame, int scale,
                            tools::PngColour::rgb, tools::PNG_FASTEST, error);
 }
 
-bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error) {
+bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error,
+                     const tools::OutputRules& rules) {
   return tools::write_png_file(path, frame_rgb(frame, scale), common::FRAME_WIDTH * scale,
-                               common::FRAME_HEIGHT * scale, tools::PngColour::rgb, tools::PNG_FASTEST, error);
+                               common::FRAME_HEIGHT * scale, tools::PngColour::rgb, tools::PNG_FASTEST, error, rules);
 }
 
 }  // namespace capture

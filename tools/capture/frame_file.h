@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "files/output_target.h"
 
 namespace capture {
 
@@ -14,7 +15,8 @@ namespace capture {
 // through the tools' PNG writer: under the name PATH.part renamed to PATH once complete.
 // Fast compression: the capture writes thousands of these. An error names the file and
 // gives the system's reason.
-bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error);
+bool write_frame_png(const std::string& path, common::ConstFrameBuffer frame, int scale, std::string& error,
+                     const tools::OutputRules& rules);
 
 // The same PNG as bytes in memory (empty, with the reason in `error`, on failure).
 std::vector<uint8_t> encode_frame_png(common::ConstFrameBuffer frame, int scale, std::string& error);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/output_target.h"
+
 namespace tools {
 
 enum class PngColour {
@@ -28,6 +30,6 @@ std::vector<uint8_t> encode_png(std::span<const uint8_t> pixels, int width, int 
 // encode_png, written as the whole of the file at `path` through a PartFile. An error names
 // the file: "cannot write PATH: <reason>".
 bool write_png_file(const std::string& path, std::span<const uint8_t> pixels, int width, int height, PngColour colour,
-                    int compression_level, std::string& error);
+                    int compression_level, std::string& error, const OutputRules& rules = {});
 
 }  // namespace tools

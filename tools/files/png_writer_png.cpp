@@ -72,13 +72,13 @@ std::vector<uint8_t> encode_png(std::span<const uint8_t> pixels, int width, int 
 }
 
 bool write_png_file(const std::string& path, std::span<const uint8_t> pixels, int width, int height, PngColour colour,
-                    int compression_level, std::string& error) {
+                    int compression_level, std::string& error, const OutputRules& rules) {
   const std::vector<uint8_t> bytes = encode_png(pixels, width, height, colour, compression_level, error);
   if (bytes.empty()) {
     error = "cannot write " + path + ": " + error;
     return false;
   }
-  return write_file_whole(path, bytes, error);
+  return write_file_whole(path, bytes, error, rules);
 }
 
 }  // namespace tools

@@ -38,11 +38,11 @@ std::array<uint8_t, 44> wav_header(uint32_t frames, int rate) {
   return h;
 }
 
-bool WavWriter::open(const std::string& path, int rate, std::string& error) {
+bool WavWriter::open(const std::string& path, int rate, std::string& error, const OutputRules& rules) {
   path_ = path;
   rate_ = rate;
   frames_ = 0;
-  if (!file_.open(path, error)) return false;
+  if (!file_.open(path, error, rules)) return false;
   auto header = wav_header(0, rate);
   // A pipe or terminal cannot take the sizes afterwards: it gets the largest, which
   // readers of streamed WAV take as "until the data ends".
@@ -66,15 +66,21 @@ bool WavWriter::write(const int16_t* samples, int frames, std::string& error) {
   return true;
 }
 
-bool WavWriter::finish(std::string& error) {
+bool WavWriter::complete(std::string& error) {
   if (frames_ > WAV_MAX_FRAMES) {
     file_.abandon();
     error = path_ + ": more sound than a WAV file can hold";
     return false;
   }
-  if (!file_.seekable()) return file_.finish(error);
+  if (!file_.seekable()) return true;
   const auto header = wav_header(uint32_t(frames_), rate_);
-  return file_.write_at(0, header.data(), header.size(), error) && file_.finish(error);
+  return file_.write_at(0, header.data(), header.size(), error);
+}
+
+bool WavWriter::finish(std::string& error) { return complete(error) && file_.finish(error); }
+
+bool WavWriter::finish_into(Commit& commit, std::string& error) {
+  return complete(error) && file_.finish_into(commit, error);
 }
 
 }  // namespace tools

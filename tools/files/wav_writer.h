@@ -24,11 +24,14 @@ std::array<uint8_t, 44> wav_header(uint32_t frames, int rate);
 class WavWriter {
  public:
   // Starts the file with a header whose sizes finish() fills in.
-  bool open(const std::string& path, int rate, std::string& error);
+  bool open(const std::string& path, int rate, std::string& error, const OutputRules& rules = {});
   // Appends `frames` stereo frames of interleaved samples, little-endian on any host.
   bool write(const int16_t* samples, int frames, std::string& error);
   // Fills in the sizes and puts the file in place. Refuses more than WAV_MAX_FRAMES frames.
   bool finish(std::string& error);
+  // The same, but hands the complete file to `commit` to be put in place with the run's
+  // other outputs.
+  bool finish_into(Commit& commit, std::string& error);
   // Removes the temporary; PATH is not touched.
   void abandon() { file_.abandon(); }
 
@@ -36,6 +39,9 @@ class WavWriter {
   int64_t frames() const { return frames_; }
 
  private:
+  // Fills in the sizes; false, the file abandoned, when they do not fit.
+  bool complete(std::string& error);
+
   PartFile file_;
   std::string path_;
   int rate_ = 0;

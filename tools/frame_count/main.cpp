@@ -16,6 +16,7 @@
 #endif
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,11 @@ int main(int argc, char** argv) {
       host.hash = true;
     } else if (std::strcmp(argv[i], "--list-scenes") == 0) {
       std::fputs(runtime::scene_list_text().c_str(), stdout);
+      // A list that never arrived (a full disk, a closed output) is no list.
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "frame_count: cannot write the scene list to standard output: %s\n", std::strerror(errno));
+        return 1;
+      }
       return 0;
     } else {
       std::fprintf(stderr, "usage: frame_count --data DIR [--fps N] [--hash] | --list-scenes\n");

@@ -9,13 +9,11 @@ namespace modrender {
 
 void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
   limit_ = limit_frames;
-  stop_at_song_end_ = stop_at_song_end;
   frames_ = 0;
   end_frame_ = -1;
   stop_ = Stop::limit;
   rows_.clear();
-  std::fill(seen_.begin(), seen_.end(), false);
-  progress_ = music::SongProgress{};
+  progress_ = music::SongProgress(stop_at_song_end ? music::SongWatch::first_pass : music::SongWatch::none);
   revisits_ = 0;
   music::music_set_row_observer(music_, &Renderer::observe, this);
 }
@@ -23,14 +21,12 @@ void Renderer::start(int64_t limit_frames, bool stop_at_song_end) {
 void Renderer::observe(const music::RowStart& start, void* context) {
   auto* self = static_cast<Renderer*>(context);
   if (self->end_frame_ >= 0) return;
-  const std::size_t idx = std::size_t(music::row_index(start.order, start.row));
-  const bool first = idx < self->seen_.size() && !self->seen_[idx];
-  const music::SongEnd end = self->stop_at_song_end_ ? self->progress_.observe(start) : music::SongEnd::none;
+  const music::SongEnd end = self->progress_.observe(start);
   if (end == music::SongEnd::revisit) {
     self->end_frame_ = start.frame;
     return;
   }
-  if (idx < self->seen_.size()) self->seen_[idx] = true;
+  const bool first = self->progress_.first_visit();
   if (!first) ++self->revisits_;
   self->rows_.push_back(RowLine{start, first});
   // Speed 0 once the row's first tick ran: the replayer holds this row for ever, so the

@@ -50,6 +50,8 @@ class Renderer {
   Stop stopped_by() const { return stop_; }
   // The row that ended the first pass (song_end or stalled_row).
   const music::RowStart& end_row() const { return progress_.end_row(); }
+  // What ended it, in words (music::SongProgress::describe).
+  std::string end_reason() const { return progress_.describe(); }
   const std::vector<RowLine>& rows() const { return rows_; }
   int revisits() const { return revisits_; }
 
@@ -58,13 +60,11 @@ class Renderer {
 
   music::Music& music_;
   int64_t limit_ = 0;
-  bool stop_at_song_end_ = true;
   int64_t frames_ = 0;
   int64_t end_frame_ = -1;  // frame of the row that ends the first pass (progress_ says why), once met
   Stop stop_ = Stop::limit;
   std::vector<RowLine> rows_;
-  std::vector<bool> seen_ = std::vector<bool>(music::ROW_TIME_COUNT, false);  // for the listing's first-visit mark
-  music::SongProgress progress_;
+  music::SongProgress progress_;  // also the listing's first-visit marks
   int revisits_ = 0;
 };
 

@@ -8,7 +8,7 @@
 // stamps it. stamp - frames / 44.1 stays constant on a device that takes 44100 frames per
 // second of tick count and otherwise follows the device's own pace in a straight line; what
 // departs from that line is callback jitter, and must not grow over the run.
-//   music_soak MODULE [LAST_POSITION]     (default 1362, the show's last position)
+//   music_soak MODULE [LAST_POSITION]     (default: the show's last position)
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,12 +16,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/data_file.h"
 #include "music/audio_sdl.h"
 #include "music/music.h"
+#include "runtime/song_positions.h"
 
 namespace {
 
@@ -36,9 +38,11 @@ struct RowMark {
   int64_t frame;
   uint32_t callback_ms;
 };
-std::array<RowMark, music::ROW_TIME_COUNT> marks;
+using RowMarks = std::vector<RowMark>;
 
-void note_row(const music::RowStart& start, void* /*context*/) {
+// The row observer: `context` is the run's RowMarks.
+void note_row(const music::RowStart& start, void* context) {
+  RowMarks& marks = *static_cast<RowMarks*>(context);
   const int32_t index = music::row_index(start.order, start.row);
   if (start.order < 0 || start.row < 0 || start.row > 63 || index >= music::ROW_TIME_COUNT) return;
   RowMark& m = marks[std::size_t(index)];
@@ -55,7 +59,7 @@ constexpr std::size_t MODULE_FILE_MAX_BYTES = std::size_t{8} << 20;
 
 struct Options {
   const char* module_path = nullptr;
-  int32_t last_position = 1362;
+  int32_t last_position = runtime::LAST_POSITION;
 };
 
 // The command line; false (after the usage line) when it is not one.
@@ -79,7 +83,8 @@ struct Played {
 
 // Plays `image` on the SDL device until the song passes `last_position` (or 20 minutes pass),
 // noting every row's start; false, having said why, when the device or the module fails.
-bool play_on_device(music::Music& music, const std::vector<uint8_t>& image, int32_t last_position, Played& played) {
+bool play_on_device(music::Music& music, const std::vector<uint8_t>& image, int32_t last_position, RowMarks& marks,
+                    Played& played) {
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER) < 0) {
     std::fprintf(stderr, "music_soak: SDL_Init: %s\n", SDL_GetError());
     return false;
@@ -92,7 +97,7 @@ bool play_on_device(music::Music& music, const std::vector<uint8_t>& image, int3
   char driver[64] = "";
   SDL_AudioDriverName(driver, sizeof driver);
   played.driver = driver;
-  music::music_set_row_observer(music, note_row, nullptr);
+  music::music_set_row_observer(music, note_row, &marks);
   if (music::music_load(music, image.data(), image.size()) != 1) {
     std::fprintf(stderr, "music_soak: %s\n", music::music_error(music));
     return false;
@@ -126,7 +131,7 @@ struct RowFit {
 };
 
 // The rows' stamps against the audio thread's progress; false with fewer than two rows.
-bool fit_rows(music::Music& music, RowFit& fit) {
+bool fit_rows(music::Music& music, const RowMarks& marks, RowFit& fit) {
   common::Clock& clock = music::sdl_clock();
   for (int32_t index = 0; index < music::ROW_TIME_COUNT; ++index) {
     const RowMark& m = marks[std::size_t(index)];
@@ -195,11 +200,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "music_soak: %s %s\n", options.module_path, reason.c_str());
     return 2;
   }
-  static music::Music music;
+  auto music_owner = std::make_unique<music::Music>();
+  music::Music& music = *music_owner;
+  RowMarks marks(music::ROW_TIME_COUNT, RowMark{false, 0, 0});
   Played played;
-  if (!play_on_device(music, image, options.last_position, played)) return 1;
+  if (!play_on_device(music, image, options.last_position, marks, played)) return 1;
   RowFit fit;
-  if (!fit_rows(music, fit)) {
+  if (!fit_rows(music, marks, fit)) {
     std::fprintf(stderr, "music_soak: fewer than two rows heard\n");
     return 1;
   }

@@ -346,7 +346,9 @@ async function main() {
       execFileSync(args.capture, ['--format', 'null', '--quiet', '--data', args.data, '--end',
                                   String(Math.max(...shots.map((x) => x.from), 24) + 2), ...stills, '-o', refStem]);
     }
-    execFileSync(args.capture, ['--quiet', '--data', args.data, '--fps', '1', '--end', '500', '-o', out('native-sound')]);
+    // Up to near the song's end: on a loaded machine the readings at 96,000 Hz, each a long
+    // search, can reach position 600 and more.
+    execFileSync(args.capture, ['--quiet', '--data', args.data, '--fps', '1', '--end', '1300', '-o', out('native-sound')]);
     const nativeMix = readWavMono(out('native-sound/audio.wav'));
 
     // The sound at each rate: it plays, it is the music, and it is heard when the clock says.

@@ -289,6 +289,11 @@ mergeInto(LibraryManager.library, {
     Module['vkMadePictures'][UTF8ToString(name)] = crc >>> 0;
   },
 
+  // The program has its pictures and data: the page may start a run (_vk_web_start).
+  vk_web_ready: function() {
+    if (Module['vkReady']) Module['vkReady']();
+  },
+
   vk_web_failed: function(message) {
     if (Module['vkFailed']) Module['vkFailed'](UTF8ToString(message));
   },

@@ -22,6 +22,7 @@ extern "C" {
 void vk_web_status(int position, int scene, int frames, int audible);
 void vk_web_ended(int escaped);
 void vk_web_failed(const char* message);
+void vk_web_ready();
 int vk_web_paused();
 }
 
@@ -53,6 +54,7 @@ struct PageRun {
 // and after each has ended).
 struct PageProgram {
   runtime::ShowData data;
+  bool loaded = false;
   std::unique_ptr<PageRun> run;
 };
 
@@ -139,10 +141,12 @@ void begin_run(PageProgram& program) {
 
 }  // namespace
 
-// Called by the page's "watch again" after the show has ended, with a new audio context in
-// place: the show from its start, as a second start of the program would play it.
-extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_restart() {
-  if (page_program == nullptr || page_program->run) return 0;
+// Called by the page once the viewer has asked for the show (and again by "watch again" after
+// it has ended), with an audio context opened in that gesture in place: the show from its
+// start, as each start of a desktop program plays it. 0 while the data is not loaded or a
+// run plays.
+extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_start() {
+  if (page_program == nullptr || !page_program->loaded || page_program->run) return 0;
   begin_run(*page_program);
   return 1;
 }
@@ -178,10 +182,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vk_web_row_heard(int position) {
   return music::row_start_time(run.music, run.host, position);
 }
 
+// Makes the pictures the page draws and loads the data as soon as the files are in, before
+// the viewer asks for the show (drawing takes a moment); the page then starts each run.
 int main() {
   using namespace runtime;
-  // The program outlives main, which returns at once: the page's animation frames and its
-  // script carry on with it for as long as the page is open.
+  // The program outlives main, which returns at once: the page's script and animation frames
+  // carry on with it for as long as the page is open.
   auto* program = new PageProgram;
   page_program = program;
   if (const std::string failed = page::make_page_pictures("data"); !failed.empty()) {
@@ -193,6 +199,7 @@ int main() {
     vk_web_failed(load_failure_line(loaded).c_str());
     return 1;
   }
-  begin_run(*program);
+  program->loaded = true;
+  vk_web_ready();
   return 0;
 }

@@ -535,14 +535,15 @@ async function main() {
       await tab.page('Page.navigate', {url: server.url});
       const seen = [];
       for (;;) {
-        const s = await tab.evaluate('window.vorlakine ? window.vorlakine.download : -1');
+        const [s, ready] = await tab.evaluate('window.vorlakine ? [window.vorlakine.download, window.vorlakine.ready] : [-1]');
         if (s > 0 && s < 1 && seen[seen.length - 1] !== s) seen.push(s);
-        if (s === 1) break;
+        if (s === 1 && ready) break;
         if (Date.now() - t0 > 30000) throw new Error('not loaded in 30 s at 1.6 Mbit/s');
         if (seen.length === 3) await tab.screenshot(out('web-loading.png'));
         await sleep(200);
       }
-      // Every file in: from here a click, a tap or a key starts the show at once.
+      // Every file in and the program ready: from here a click, a tap or a key starts the show
+      // at once.
       const seconds = (Date.now() - t0) / 1000;
       console.log(`  1.6 Mbit/s: a start screen that starts at once after ${seconds.toFixed(1)} s, ` +
                   `${tab.network.bytes} bytes; progress seen at ` + seen.map((x) => (100 * x).toFixed(0) + '%').join(' '));

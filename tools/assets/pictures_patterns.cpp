@@ -145,11 +145,14 @@ Colour not_bright(Colour c) {
 
 Image draw_heart() {
   const std::vector<float> outline = heart_outline();
+  std::size_t nearest = 0;
   Image out(320, 240);
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
       const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-      const float d = sd_polygon(px, py, outline);
+      // Outside needs only the inside test, the slow half of sd_polygon skipped: the same
+      // pixels, in the time the page's program can spend on them at load.
+      const float d = polygon_contains(px, py, outline) ? -polygon_distance(px, py, outline, nearest) : 0.0f;
       if (d >= 0.0f) {
         // Outside: a warm paper white, every channel well above half.
         const float grain = hash_unit(x, y, 0x4EA7u);

@@ -5,18 +5,25 @@
 //   the screenshot must look like the native capture's still of that position (mean colour
 //   within a tolerance, and nearer to it than to any other moment's still), the moments must
 //   span at least three scenes, Escape must end the show on its own last screen with only
-//   "watch again" left, which plays it afresh. F toggles full screen.
+//   "watch again" left, which plays it afresh. F toggles full screen. After space is let go
+//   the rows shown run ahead of normal play by one step at most; the pointer hides with the
+//   footer, whose text is readable over white; Enter and Space press a focused control; the
+//   pictures the page draws have the generator's pixels; the first visit stays within 500 KB.
 // - The sound at 44,100, 48,000, 22,050, 32,000 and 96,000 Hz (the audio context's rate
 //   forced): what the page plays, tapped after its output, must be the native capture's
 //   music, and heard when the music clock says (within a frame). A suspended context pauses the show until the viewer's
-//   tap; space let go while the window has lost the focus stops fast-forward.
+//   tap; space let go while the window has lost the focus stops fast-forward; nothing of the
+//   first note arrives too late to be played.
 // - A phone (390 x 844 and 844 x 390, touch): a tap starts, a held touch fast-forwards, the
 //   on-screen control ends.
-// - Loading: a missing vorlakine.data gives a message and a retry that works; on a throttled
-//   network the progress bar moves; the bytes over the wire, compressed, and a second visit
-//   answered "not modified".
-// - Screenshots at 1920 x 1080, 800 x 600, 844 x 390 and a device scale factor of 1.25: the
-//   picture's scale, and at 1.25 every pixel of the show equally wide.
+// - Loading: a missing vorlakine.data gives a message and a focused retry that works, with
+//   no progress bar or start keys meanwhile and a bar that never goes back after it; on a
+//   throttled network the progress bar moves; the bytes over the wire, compressed, and a
+//   second visit answered "not modified". Over plain http from another address the start
+//   button says there will be no sound.
+// - Screenshots at several window sizes and device scale factors (a laptop's 1366 x 681, a
+//   phone at 3): the picture's scale, every pixel equally wide where it is whole, and no seam
+//   at the picture's top or foot.
 // And the console must stay free of errors, and the whole folder under 3 MB.
 //   node browser_test.js --site DIR --capture PROGRAM --data DIR --out DIR [--only WORD]
 // PROGRAM is a native vorlakine-capture; DIR of --data the data/ it reads. Exits 0 on success.
@@ -43,10 +50,9 @@ fs.mkdirSync(args.out, {recursive: true});
 // Moments to look at: the first frame at or after each position, one per scene. Space is held
 // until `skip_to` and the rest is played, so that each scene from its first frame (`from`)
 // runs at the same pace as in the capture: the painting and the object count time from
-// their start. Rows skipped by a fast-forward step are stamped up to 0.4 s ahead, so the
-// position runs on for a moment after space is let go (50 to 70 rows were seen on an idle
-// machine, where key events arrive late against a fast page): space is let go two orders, 128
-// rows, before the scene, and the rest plays at its own pace.
+// their start. Space is let go two orders, 128 rows, before the scene (the rows shown stop
+// within a step, two rows or so, of the release; the margin is for key events that arrive
+// late against a busy page), and the rest plays at its own pace.
 const MOMENTS = [
   {skip_to: 0, from: 0, position: 40, scene: 'towers'},
   {skip_to: 300, from: 500, position: 560, scene: 'tiles'},

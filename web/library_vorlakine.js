@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
     // After the sound fell behind, the show's clock stands at this reading until it has
     // caught up: it never goes back.
     floor: null,
+    fillsOnHide: false,  // the page's visibility is followed (once for all runs)
     // Milliseconds of the show's clock: performance.now()'s, less the pauses.
     now: function() {
       var p = VK.pausedAt !== null ? VK.pausedAt : performance.now();
@@ -229,6 +230,12 @@ mergeInto(LibraryManager.library, {
       if (a.node === node) VK.fill();
     };
     ctx.onstatechange = VK.followState;
+    // A page being hidden may have its main thread held back at once: the longer lead of a
+    // hidden page is written as it goes, not at the next report of the output.
+    if (!VK.fillsOnHide) {
+      VK.fillsOnHide = true;
+      document.addEventListener('visibilitychange', function() { VK.fill(); });
+    }
     return ctx.sampleRate;
   },
 

@@ -19,10 +19,12 @@ class VorlakineOutput extends AudioWorkletProcessor {
     this.stopped = false;
     this.quanta = 0;
     // Since the last report: frames played, frames with nothing to play after the first run,
-    // frames dropped as late, and the loudest sample.
+    // frames dropped as late (and of those, the ones before any was played: the start of the
+    // first note lost), and the loudest sample.
     this.played = 0;
     this.gaps = 0;
     this.late = 0;
+    this.lateFirst = 0;
     this.peak = 0;
     this.started = false;
     this.port.onmessage = (event) => {
@@ -31,6 +33,9 @@ class VorlakineOutput extends AudioWorkletProcessor {
         this.stopped = true;
         return;
       }
+      // Fast-forward let go: what was queued while fast is not to be heard.
+      if (m.drop) this.frameOf.fill(-1);
+      if (!m.runs) return;
       for (const run of m.runs) this.write(run.frame, run.data);
     };
   }
@@ -42,6 +47,7 @@ class VorlakineOutput extends AudioWorkletProcessor {
       const frame = from + i;
       if (frame < currentFrame) {
         ++this.late;
+        if (!this.started) ++this.lateFirst;
         continue;
       }
       const slot = frame % RING_FRAMES;
@@ -76,11 +82,13 @@ class VorlakineOutput extends AudioWorkletProcessor {
       }
     }
     if (++this.quanta >= REPORT_QUANTA) {
-      this.port.postMessage({played: this.played, gaps: this.gaps, late: this.late, peak: this.peak});
+      this.port.postMessage({played: this.played, gaps: this.gaps, late: this.late, lateFirst: this.lateFirst,
+                             peak: this.peak});
       this.quanta = 0;
       this.played = 0;
       this.gaps = 0;
       this.late = 0;
+      this.lateFirst = 0;
       this.peak = 0;
     }
     return true;

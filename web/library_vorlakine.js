@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
     // After the sound fell behind, the show's clock stands at this reading until it has
     // caught up: it never goes back.
     floor: null,
+    fillsOnHide: false,  // the page's visibility is followed (once for all runs)
     // Milliseconds of the show's clock: performance.now()'s, less the pauses.
     now: function() {
       var p = VK.pausedAt !== null ? VK.pausedAt : performance.now();
@@ -58,21 +59,23 @@ mergeInto(LibraryManager.library, {
     // frame, each run stamped with the time its first mixer frame will be heard, and sends
     // them over. A page that fell behind (a long frame, a hidden tab) starts writing afresh a
     // little ahead: the frames missed were silence, and the music waited, as on a desktop.
+    // While fast-forward is held, little is queued and each run counts as heard at once: the
+    // rows shown keep up with the steps, which move the music on between runs.
     fill: function() {
       var a = VK.audio;
       if (!a || a.ctx.state !== 'running') return;
       if (!VK.followClock(a)) return;
       var rate = a.rate;
       var now = Math.ceil(a.ctx.currentTime * rate);
-      var lead = (document.hidden ? 1.0 : 0.25) * rate;
-      if (a.next < now + a.runFrames) a.next = now + Math.round(0.04 * rate);
+      var lead = (a.fast ? VK.FAST_LEAD : document.hidden ? 1.0 : 0.25) * rate;
+      if (a.next < now + a.runFrames) a.next = now + Math.round((a.outFrames ? 0.04 : VK.FIRST_MARGIN) * rate);
       var runs = [];
       var transfer = [];
       while (a.next < now + lead) {
         // The context frame at which this run's first mixer frame comes out: `next` holds
         // output frame outFrames, and the resampler delays its input by `delay` mixer frames.
         var outAt = (a.inFrames + a.delay) * rate / a.mixRate;
-        var heard = VK.heardAt(a.ctx, (a.next + outAt - a.outFrames) / rate);
+        var heard = a.fast ? VK.now() : VK.heardAt(a.ctx, (a.next + outAt - a.outFrames) / rate);
         var n = _vk_audio_render_run(heard);
         var p = _vk_audio_output() >> 1;
         var data = HEAP16.slice(p, p + 2 * n);  // read after the call: the heap may have grown
@@ -84,6 +87,13 @@ mergeInto(LibraryManager.library, {
       }
       if (runs.length) a.node.port.postMessage({runs: runs}, transfer);
     },
+    // Seconds queued while fast-forward is held: a little more than the margin a page that
+    // fell behind starts with, so that the queue does not run dry between two fills.
+    FAST_LEAD: 0.06,
+    // How far ahead the first run is written: the worklet's first message can take a while
+    // to reach the audio thread of a busy machine, and a run that arrives after its time is
+    // dropped (the stamps follow wherever it is put).
+    FIRST_MARGIN: 0.15,
     // Below this (ms) a change in how far the context's output lags the page's clock is the
     // timestamps' own jitter; above it the output stalled or caught up.
     STALL_MS: 10,
@@ -208,17 +218,24 @@ mergeInto(LibraryManager.library, {
     }
     var a = VK.audio = {ctx: ctx, node: node, rate: ctx.sampleRate, runFrames: runFrames, mixRate: mixRate, next: 0, inFrames: 0, outFrames: 0,
                         delay: 0, stopped: false, waiting: false, showAhead: null, stoppedAt: -1,
-                        resuming: 0,
-                        stats: {played: 0, gaps: 0, late: 0, peak: 0, shifts: 0, shifted: 0}};
+                        resuming: 0, fast: false,
+                        stats: {played: 0, gaps: 0, late: 0, lateFirst: 0, peak: 0, shifts: 0, shifted: 0}};
     node.port.onmessage = function(event) {
       var m = event.data;
       a.stats.played += m.played;
       a.stats.gaps += m.gaps;
       a.stats.late += m.late;
+      a.stats.lateFirst += m.lateFirst;
       a.stats.peak = Math.max(a.stats.peak, m.peak);
       if (a.node === node) VK.fill();
     };
     ctx.onstatechange = VK.followState;
+    // A page being hidden may have its main thread held back at once: the longer lead of a
+    // hidden page is written as it goes, not at the next report of the output.
+    if (!VK.fillsOnHide) {
+      VK.fillsOnHide = true;
+      document.addEventListener('visibilitychange', function() { VK.fill(); });
+    }
     return ctx.sampleRate;
   },
 
@@ -228,6 +245,19 @@ mergeInto(LibraryManager.library, {
     if (!a) return;
     a.delay = _vk_audio_delay_frames();
     a.node.connect(a.ctx.destination);
+    VK.fill();
+  },
+
+  // Fast-forward held (1) or let go (0). Let go, what was queued while fast is dropped and
+  // the queue starts afresh: the music goes on from where the steps left it.
+  vk_web_audio_fast__deps: ['$VK'],
+  vk_web_audio_fast: function(held) {
+    var a = VK.audio;
+    if (!a) return;
+    a.fast = held !== 0;
+    if (a.fast) return;
+    a.node.port.postMessage({drop: true});
+    a.next = 0;
     VK.fill();
   },
 
@@ -251,12 +281,24 @@ mergeInto(LibraryManager.library, {
     var a = VK.audio;
     Module['vkStatus'](position, scene, frames, audible !== 0,
                        a ? {rate: a.rate, state: a.ctx.state, played: a.stats.played, gaps: a.stats.gaps,
-                            late: a.stats.late, peak: a.stats.peak, shifts: a.stats.shifts,
+                            late: a.stats.late, lateFirst: a.stats.lateFirst, peak: a.stats.peak, shifts: a.stats.shifts,
                             shifted: a.stats.shifted} : null);
   },
 
   vk_web_ended: function(escaped) {
     if (Module['vkEnded']) Module['vkEnded'](escaped !== 0);
+  },
+
+  // A picture the page drew itself (web/page_pictures.cpp), with the CRC-32 of its RGBA
+  // pixels: for the browser test's comparison with the generator's files.
+  vk_web_picture_made: function(name, crc) {
+    if (!Module['vkMadePictures']) Module['vkMadePictures'] = {};
+    Module['vkMadePictures'][UTF8ToString(name)] = crc >>> 0;
+  },
+
+  // The program has its pictures and data: the page may start a run (_vk_web_start).
+  vk_web_ready: function() {
+    if (Module['vkReady']) Module['vkReady']();
   },
 
   vk_web_failed: function(message) {

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 #include <speex/speex_resampler.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,7 @@ extern "C" {
 int vk_web_audio_open(int run_frames, int mix_rate);
 void vk_web_audio_start();
 void vk_web_audio_stop();
+void vk_web_audio_fast(int held);
 }
 
 namespace music {
@@ -81,7 +83,21 @@ void music_start_web(Music& music, [[maybe_unused]] int ticks_per_second, uint32
 void music_stop_web() {
   if (web_audio.audible) vk_web_audio_stop();
   web_audio.audible = false;
+  web_audio.music = nullptr;
   close_resampler();
+}
+
+void music_web_fast(bool held) {
+  if (web_audio.audible) vk_web_audio_fast(held ? 1 : 0);
+}
+
+void music_skip_web(Music& music, int bytes, uint32_t now_ms) {
+  constexpr int RUN_BYTES = DEVICE_BUFFER_FRAMES * MUSIC_FRAME_BYTES;
+  // music_mix_at stamps a run's rows from its call time plus the run's length less the
+  // latency on: dated that much earlier, they are stamped from now_ms on.
+  constexpr int32_t RUN_AHEAD_MS = (DEVICE_BUFFER_FRAMES - STAMP_LATENCY_FRAMES) * 1000 / MUSIC_RATE;
+  for (int left = bytes; left > 0; left -= RUN_BYTES)
+    music_mix_at(music, nullptr, std::min(left, RUN_BYTES), int32_t(now_ms) - RUN_AHEAD_MS);
 }
 
 bool music_web_audible() { return web_audio.audible; }

@@ -21,8 +21,21 @@ int music_open_web(Music& music, int rate);
 // comes from the song's tempo alone.
 void music_start_web(Music& music, int ticks_per_second, uint32_t now_ms);
 
-// Stops the sound output (the show has ended).
+// Stops the sound output (the show has ended) and lets go of the music.
 void music_stop_web();
+
+// Fast-forward held (true) or let go. While held, the page keeps little sound queued and
+// dates what it mixes as heard at once, so the rows shown keep up with the music mixed; when
+// let go, what was queued while fast is dropped, and the sound goes on from where the music
+// stands.
+void music_web_fast(bool held);
+
+// One fast-forward step on the page: `bytes` of music moved on without output, as
+// music_mix_at with a null stream does, with each row passed stamped as heard from `now_ms`
+// on (within a run of 256 frames). The core's step stamps them a step's length and more
+// ahead, as a device's callback would be heard; the page has no such callback, and rows
+// stamped ahead would go on being shown after the key is let go.
+void music_skip_web(Music& music, int bytes, uint32_t now_ms);
 
 // Whether the page's sound output plays the music (false: the silent device).
 bool music_web_audible();

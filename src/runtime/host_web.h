@@ -1,6 +1,7 @@
 // The host of the browser build: the page's clock, a frame shown on the page's canvas, and
 // the keys the page passes in. The page's audio processor and every frame run on the same
-// thread, one after the other, so the audio lock has nothing to guard.
+// thread, one after the other, so the audio lock has nothing to guard. Each run of the show
+// has its own: keys pressed during one never reach the next.
 #pragma once
 
 #include <array>
@@ -20,10 +21,18 @@ class WebHost final : public Host {
   void present() override;
   // Applies the keys pressed and released on the page since the last call.
   void handle_events(InputState& state) override;
+  // A key going down or up on the page, with its code as the show knows it (27 escape): it
+  // waits for the next frame's events step. A frame sees at most KEY_QUEUE_SIZE; more in one
+  // frame are dropped, as a full event queue would.
+  void queue_key(bool down, int32_t code);
+
+  static constexpr int KEY_QUEUE_SIZE = 64;
 
  private:
   alignas(8) std::array<uint16_t, common::FRAME_PIXELS> frame_{};
   alignas(8) std::array<uint8_t, common::FRAME_PIXELS * 4> rgba_{};
+  std::array<InputEvent, KEY_QUEUE_SIZE> keys_{};
+  int key_count_ = 0;
 };
 
 }  // namespace runtime

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -503,6 +504,49 @@ TEST_F(Pictures, DataDirectoryHoldsWhatTheGeneratorDraws) {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(bytes == png(r.file));
   }
+}
+
+// The heart is drawn with the outline's inside test and a distance that skips edges which
+// cannot be nearest, carrying the nearest edge from pixel to pixel: it must be the smallest
+// distance to any edge, measured here edge by edge, and the sign sd_polygon gives, at every
+// point of a grid over a concave outline (a five-pointed star) visited in rows as the
+// generator visits pixels, and for a point asked about alone with a stale edge carried in.
+TEST(PolygonDistance, IsTheNearestEdgeWhateverEdgeIsCarriedIn) {
+  std::vector<float> star;
+  for (int i = 0; i < 10; ++i) {
+    const float r = i % 2 == 0 ? 50.0f : 19.0f, a = 0.6283185f * float(i);
+    star.push_back(60.0f + r * std::sin(a));
+    star.push_back(55.0f - r * std::cos(a));
+  }
+  const std::size_t edges = star.size() / 2;
+  auto nearest_edge = [&](float px, float py) {
+    float best = 1e30f;
+    for (std::size_t i = 0; i < edges; ++i) {
+      const std::size_t j = (i + edges - 1) % edges;
+      best = std::min(best, assets::sd_segment(px, py, star[2 * i], star[2 * i + 1], star[2 * j], star[2 * j + 1], 0.0f));
+    }
+    return best;
+  };
+  std::size_t carried = 0;
+  int inside = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+      const float want = nearest_edge(px, py);
+      ASSERT_EQ(want, assets::polygon_distance(px, py, star, carried)) << x << "," << y;
+      std::size_t stale = std::size_t(x + y) % edges;
+      ASSERT_EQ(want, assets::polygon_distance(px, py, star, stale)) << x << "," << y;
+      const bool in = assets::polygon_contains(px, py, star);
+      ASSERT_EQ(in ? -want : want, assets::sd_polygon(px, py, star)) << x << "," << y;
+      inside += in;
+    }
+  }
+  // Both sides of the outline were asked about; 35 from the centre is inside towards a point
+  // and outside towards a notch between two.
+  EXPECT_GT(inside, 1000);
+  EXPECT_LT(inside, 120 * 120 / 2);
+  EXPECT_TRUE(assets::polygon_contains(60.0f, 55.0f - 35.0f, star));
+  EXPECT_FALSE(assets::polygon_contains(60.0f + 35.0f * std::sin(0.6283185f), 55.0f - 35.0f * std::cos(0.6283185f), star));
 }
 
 TEST(Icon, IsThePostersMoonAndTowersHalvedOnARoundedSquare) {

@@ -5,18 +5,25 @@
 //   the screenshot must look like the native capture's still of that position (mean colour
 //   within a tolerance, and nearer to it than to any other moment's still), the moments must
 //   span at least three scenes, Escape must end the show on its own last screen with only
-//   "watch again" left, which plays it afresh. F toggles full screen.
+//   "watch again" left, which plays it afresh. F toggles full screen. After space is let go
+//   the rows shown run ahead of normal play by one step at most; the pointer hides with the
+//   footer, whose text is readable over white; Enter and Space press a focused control; the
+//   pictures the page draws have the generator's pixels; the first visit stays within 500 KB.
 // - The sound at 44,100, 48,000, 22,050, 32,000 and 96,000 Hz (the audio context's rate
 //   forced): what the page plays, tapped after its output, must be the native capture's
 //   music, and heard when the music clock says (within a frame). A suspended context pauses the show until the viewer's
-//   tap; space let go while the window has lost the focus stops fast-forward.
+//   tap; space let go while the window has lost the focus stops fast-forward; nothing of the
+//   first note arrives too late to be played.
 // - A phone (390 x 844 and 844 x 390, touch): a tap starts, a held touch fast-forwards, the
 //   on-screen control ends.
-// - Loading: a missing vorlakine.data gives a message and a retry that works; on a throttled
-//   network the progress bar moves; the bytes over the wire, compressed, and a second visit
-//   answered "not modified".
-// - Screenshots at 1920 x 1080, 800 x 600, 844 x 390 and a device scale factor of 1.25: the
-//   picture's scale, and at 1.25 every pixel of the show equally wide.
+// - Loading: a missing vorlakine.data gives a message and a focused retry that works, with
+//   no progress bar or start keys meanwhile and a bar that never goes back after it; on a
+//   throttled network the progress bar moves; the bytes over the wire, compressed, and a
+//   second visit answered "not modified". Over plain http from another address the start
+//   button says there will be no sound.
+// - Screenshots at several window sizes and device scale factors (a laptop's 1366 x 681, a
+//   phone at 3): the picture's scale, every pixel equally wide where it is whole, and no seam
+//   at the picture's top or foot.
 // And the console must stay free of errors, and the whole folder under 3 MB.
 //   node browser_test.js --site DIR --capture PROGRAM --data DIR --out DIR [--only WORD]
 // PROGRAM is a native vorlakine-capture; DIR of --data the data/ it reads. Exits 0 on success.
@@ -27,7 +34,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {serve} = require('../../web/serve.js');
-const {Browser, openTab, setViewport, treeCpuSeconds, sleep} = require('./chromium.js');
+const {Browser, openTab, setViewport, treeCpuSeconds, sleep, PLAIN_HOST} = require('./chromium.js');
 const {forceRate, TAP_OUTPUT, readWavMono, soundMoment} = require('./sound_check.js');
 
 const args = {};
@@ -43,10 +50,9 @@ fs.mkdirSync(args.out, {recursive: true});
 // Moments to look at: the first frame at or after each position, one per scene. Space is held
 // until `skip_to` and the rest is played, so that each scene from its first frame (`from`)
 // runs at the same pace as in the capture: the painting and the object count time from
-// their start. Rows skipped by a fast-forward step are stamped up to 0.4 s ahead, so the
-// position runs on for a moment after space is let go (50 to 70 rows were seen on an idle
-// machine, where key events arrive late against a fast page): space is let go two orders, 128
-// rows, before the scene, and the rest plays at its own pace.
+// their start. Space is let go two orders, 128 rows, before the scene (the rows shown stop
+// within a step, two rows or so, of the release; the margin is for key events that arrive
+// late against a busy page), and the rest plays at its own pace.
 const MOMENTS = [
   {skip_to: 0, from: 0, position: 40, scene: 'towers'},
   {skip_to: 300, from: 500, position: 560, scene: 'tiles'},
@@ -88,6 +94,35 @@ const SYNC_MS = 1000 / 60;
 const READING_MS = 2 * SYNC_MS;
 const STALL_MS = 250;
 const MAX_SITE_BYTES = 3 * 1024 * 1024;
+// The bytes of a first visit over the wire, compressed as scripts/web --serve sends them.
+const MAX_FIRST_VISIT_BYTES = 500 * 1000;
+// Mixer frames one fast-forward step moves the music on (a quarter of a second): after space
+// is let go, the rows shown may run ahead of normal play by no more than that.
+const FAST_STEP_FRAMES = 44100 / 4;
+// The pictures the page draws itself instead of downloading them.
+const PAGE_PICTURES = ['circle32.png', 'circle34.png', 'heart.png', 'noise.png', 'whitenoise.png'];
+
+// CRC-32 (zlib's) of a buffer: what the page reports for the pixels of each picture it drew.
+const CRC_TABLE = Array.from({length: 256}, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xFFFFFFFF;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xFF] ^ (c >>> 8);
+  return (c ^ 0xFFFFFFFF) >>> 0;
+}
+// The 8-bit RGBA pixels of a PNG file, rows packed.
+const rgbaOf = (file) => execFileSync('convert', [file, '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 24});
+
+// WCAG's contrast ratio of two sRGB colours ([r, g, b], 0..255).
+function contrast(a, b) {
+  const lum = (c) => c.map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+                     .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
 
 // Runs one part of the test; a failure there is reported and the next part runs. With
 // --only WORD, only the parts whose names hold WORD (and no comparison with the stills).
@@ -134,6 +169,17 @@ async function main() {
                                                   `${r.encoding ? ' ' + r.encoding : ''}`).join(', '));
       if (!tab.network.requests.some((r) => r.url.endsWith('.wasm') && r.encoding === 'gzip'))
         fail('the .wasm came uncompressed');
+      if (tab.network.bytes > MAX_FIRST_VISIT_BYTES) fail(`the first visit took ${tab.network.bytes} bytes`);
+      if (tab.network.requests.some((r) => PAGE_PICTURES.some((p) => r.url.endsWith(p))))
+        fail('the page downloaded a picture it makes itself');
+
+      // The pictures the page drew: the same pixels as the generator's files.
+      const made = await evaluate('Module.vkMadePictures || {}');
+      for (const name of PAGE_PICTURES) {
+        const want = crc32(rgbaOf(path.join(args.data, name)));
+        console.log(`made in the page: ${name} CRC-32 ${(made[name] ?? 0).toString(16)}, the generator's ${want.toString(16)}`);
+        if (made[name] !== want) fail(`${name}: the page's pixels are not the generator's`);
+      }
 
       // Frames per second and CPU use at normal speed, over a few seconds of the first scene.
       const f0 = await status();
@@ -149,14 +195,50 @@ async function main() {
       if (f1.position <= f0.position) fail('the song position did not move in 4 s');
       const bar = await tab.box('#bar');
       if (bar) fail('the key footer is still shown after 4 s of the show');
+      // The pointer hides with the footer, and a movement brings it back.
+      const pointer = 'getComputedStyle(document.getElementById("screen")).cursor';
+      const hidden = await evaluate(pointer);
+      await page('Input.dispatchMouseEvent', {type: 'mouseMoved', x: 200, y: 200});
+      const moved = await evaluate(pointer);
+      console.log(`pointer over the picture: "${hidden}" after 4 s, "${moved}" after a movement`);
+      if (hidden !== 'none') fail(`the pointer is still shown after 4 s of the show ("${hidden}")`);
+      if (moved === 'none') fail('the pointer stays hidden after a movement');
+
+      // The footer's text over the brightest frame there can be (white under it).
+      const colours = await evaluate(`(() => {
+        const rgba = (c) => c.match(/[\\d.]+/g).map(Number);
+        const bar = document.getElementById('bar');
+        return {bg: rgba(getComputedStyle(bar).backgroundColor),
+                text: [bar, ...bar.querySelectorAll('kbd, button')].map((e) => rgba(getComputedStyle(e).color))};
+      })()`);
+      const alpha = colours.bg[3] ?? 1;
+      const backdrop = colours.bg.slice(0, 3).map((v) => v * alpha + 255 * (1 - alpha));
+      const worst = Math.min(...colours.text.map((c) => contrast(c.slice(0, 3), backdrop)));
+      console.log(`footer text over a white frame: contrast ${worst.toFixed(1)}:1 at least`);
+      if (worst < 4.5) fail(`the footer's text stands at ${worst.toFixed(1)}:1 over a white frame`);
 
       // Full screen, by its key, there and back.
       await press('F');
       await waitFor('full screen', (s) => s.fullscreen, 3000);
-      const full = await evaluate('[window.innerWidth, window.innerHeight, parseFloat(document.getElementById("screen").style.width)]');
+      const full = await evaluate('[window.innerWidth, window.innerHeight, document.getElementById("screen").getBoundingClientRect().width]');
       console.log(`full screen: window ${full[0]} x ${full[1]}, picture ${full[2]} px wide`);
       await press('F');
       await waitFor('full screen left', (s) => !s.fullscreen, 3000);
+      // Enter on the focused "Full screen" presses it, and fast-forward is not touched.
+      await evaluate(`(() => { window.vkFastCalls = 0; const fast = Module._vk_web_fast;
+        Module._vk_web_fast = (held) => { if (held) ++window.vkFastCalls; return fast(held); };
+        document.getElementById('full').focus(); })()`);
+      await press('Enter');
+      await waitFor('full screen by Enter on its button', (s) => s.fullscreen, 3000);
+      await press('Enter');
+      await waitFor('full screen left by Enter on its button', (s) => !s.fullscreen, 3000);
+      await tab.key('keyDown', 'Space');
+      await tab.key('keyUp', 'Space');
+      await waitFor('full screen by Space on its button', (s) => s.fullscreen, 3000);
+      await press('F');
+      await waitFor('full screen left', (s) => !s.fullscreen, 3000);
+      if (await evaluate('window.vkFastCalls') !== 0) fail('keys on the focused "Full screen" fast-forwarded');
+      await evaluate('document.activeElement.blur()');
 
       const canvasClip = await evaluate('(() => { const r = document.getElementById("screen").getBoundingClientRect(); ' +
                                         'return {x: r.x, y: r.y, width: r.width, height: r.height}; })()');
@@ -166,9 +248,25 @@ async function main() {
           await key('keyDown', 'Space');
           s = await waitFor(`fast-forward to ${m.skip_to}`, (x) => x.position >= m.skip_to, 60000);
           await key('keyUp', 'Space');
+          const released = await status();
+          const releasedAt = Date.now();
           await sleep(700);
           s = await status();
-          console.log(`fast-forward to ${m.skip_to} stopped at ${s.position}`);
+          const wall = (Date.now() - releasedAt) / 1000;
+          // The rows shown after the release ahead of where normal play from the release
+          // would be: those that began past the released row's first frame plus the time.
+          const rows = await evaluate(`(() => { const r = [];
+            for (let p = ${released.position}; p <= ${s.position}; ++p) { const f = Module._vk_web_row_frame(p); if (f >= 0) r.push(f); }
+            return r; })()`);
+          const normal = rows[0] + wall * 44100;
+          const ahead = rows.filter((f) => f > normal).length;
+          const excess = rows[rows.length - 1] - normal;
+          // The released row was heard from some moment within it: a row's length of slack.
+          const slack = rows.length > 1 ? rows[1] - rows[0] : 0;
+          console.log(`fast-forward to ${m.skip_to}: let go at ${released.position}, at ${s.position} ${wall.toFixed(2)} s later; ` +
+                      `${ahead} rows shown ahead of normal play, the music ${(excess / 44100).toFixed(2)} s ahead of it`);
+          if (excess > FAST_STEP_FRAMES + slack)
+            fail(`fast-forward went on after space was let go: ${ahead} rows, ${(excess / 44100).toFixed(2)} s of music ahead`);
           if (s.position >= m.from) fail(`fast-forward to ${m.skip_to} went on to ${s.position}, into the ${m.scene}`);
         }
         await waitFor(`position ${m.position}`, (x) => x.position >= m.position, 60000);
@@ -205,8 +303,12 @@ async function main() {
                   `${s2.audible ? 'with sound' : 'silent'}`);
       if (second.position > 100 || s2.position <= second.position) fail('"watch again" did not play the show from its start');
       if (!s2.audible) fail('"watch again" plays without sound');
-      await press('Escape');
-      await waitFor('the end of the second run', (x) => x.state === 'ended', 5000);
+      // Space on the focused "End" presses it: the show ends, nothing fast-forwards.
+      await evaluate('window.vkFastCalls = 0; document.getElementById("end").focus()');
+      await key('keyDown', 'Space');
+      await key('keyUp', 'Space');
+      await waitFor('the end of the second run by Space on "End"', (x) => x.state === 'ended', 5000);
+      if (await evaluate('window.vkFastCalls') !== 0) fail('Space on the focused "End" fast-forwarded');
       await tab.close();
     });
 
@@ -225,6 +327,23 @@ async function main() {
       await quiet.close();
     });
 
+    // Over plain http from another address the browser withholds the audio worklet: the start
+    // button says there will be no sound, and the show plays silently, the notice saying why.
+    await part('plain http from another host', async () => {
+      const tab = await openTab(browser, consoleErrors);
+      await tab.open(server.url.replace('127.0.0.1', PLAIN_HOST));
+      if (await tab.evaluate('window.isSecureContext')) throw new Error(`${PLAIN_HOST} counts as a secure context`);
+      await tab.waitFor('the files loaded', (s) => s.download === 1, 20000);
+      const words = await tab.evaluate('document.getElementById("start").textContent');
+      await tab.click('#start');
+      const playing = await tab.waitFor('the show starting', (s) => s.state === 'playing', 20000);
+      const notice = await tab.evaluate('document.getElementById("notice").textContent');
+      console.log(`  start button "${words}"; ${playing.audible ? 'with sound' : 'silent'}; notice "${notice}"`);
+      if (!/without sound/.test(words)) fail(`over plain http the start button says "${words}"`);
+      if (playing.audible || !/without sound/.test(notice)) fail('over plain http the show does not say it plays silently');
+      await tab.close();
+    });
+
     // The native capture's stills of the positions the page showed, and its music.
     const refStem = out('native');
     const stills = [];
@@ -233,7 +352,9 @@ async function main() {
       execFileSync(args.capture, ['--format', 'null', '--quiet', '--data', args.data, '--end',
                                   String(Math.max(...shots.map((x) => x.from), 24) + 2), ...stills, '-o', refStem]);
     }
-    execFileSync(args.capture, ['--quiet', '--data', args.data, '--fps', '1', '--end', '500', '-o', out('native-sound')]);
+    // Up to near the song's end: on a loaded machine the readings at 96,000 Hz, each a long
+    // search, can reach position 600 and more.
+    execFileSync(args.capture, ['--quiet', '--data', args.data, '--fps', '1', '--end', '1300', '-o', out('native-sound')]);
     const nativeMix = readWavMono(out('native-sound/audio.wav'));
 
     // The sound at each rate: it plays, it is the music, and it is heard when the clock says.
@@ -255,7 +376,8 @@ async function main() {
           await sleep(600);
         }
         const s = await tab.status();
-        console.log(`  at ${rate} Hz: ${s.audio.played} frames played, ${s.audio.gaps} missing, ${s.audio.late} late; ` +
+        console.log(`  at ${rate} Hz: ${s.audio.played} frames played, ${s.audio.gaps} missing, ${s.audio.late} late ` +
+                    `(${s.audio.lateFirst} of them before the first was heard); ` +
                     `the clock followed ${s.audio.shifts} stalls of the output (${s.audio.shifted.toFixed(1)} ms in all)`);
         const errors = moments.map((m) => m.errorMs).sort((x, y) => x - y);
         const middle = errors[Math.floor(errors.length / 2)];
@@ -269,6 +391,8 @@ async function main() {
         if (off.length > 1 || worst > STALL_MS) fail(`at ${rate} Hz readings have sound and clock ${off.map((e) => e.toFixed(1)).join(', ')} ms apart`);
         else if (off.length) console.log(`  at ${rate} Hz one reading ${off[0].toFixed(1)} ms off, as after a stall of the audio device`);
         if (s.audio.played < 3 * rate) fail(`at ${rate} Hz only ${s.audio.played} frames played`);
+        // The first run came in time: nothing of the first note was dropped as late.
+        if (s.audio.lateFirst > 0) fail(`at ${rate} Hz the first ${(1000 * s.audio.lateFirst / rate).toFixed(1)} ms of the sound were lost`);
 
         if (rate === 48000) {
           // The browser suspends the context (a device change, a locked phone), and it will not
@@ -366,13 +490,39 @@ async function main() {
       const tab = await openTab(browser, errors);
       await tab.open(partial.url);
       const failed = await tab.waitFor('the message', (s) => s.state === 'failed', 10000);
-      const words = await tab.evaluate('document.getElementById("message").textContent + " | " + document.getElementById("retry").textContent');
+      // The other files come in meanwhile; the failure screen stays as it is.
+      await sleep(1500);
+      const screen = await tab.evaluate(`(() => ({words: document.getElementById('message').textContent + ' | ' +
+          document.getElementById('retry').textContent, legend: document.getElementById('legend').textContent,
+          focus: document.activeElement && document.activeElement.id,
+          download: window.vorlakine.download}))()`);
       await tab.screenshot(out('web-missing-data.png'));
-      console.log(`  missing .data: "${words}"`);
+      console.log(`  missing .data: "${screen.words}", legend "${screen.legend}", focus on #${screen.focus}, ` +
+                  `${(100 * screen.download).toFixed(0)} % loaded: ${out('web-missing-data.png')}`);
       if (!/vorlakine\.data/.test(failed.message) || !(await tab.box('#retry'))) fail('no message naming vorlakine.data with a retry');
+      if (await tab.box('#progress')) fail('the progress bar is shown on the failure screen');
+      if (/Space|Enter/.test(screen.legend)) fail(`the failure screen offers "${screen.legend}"`);
+      if (screen.focus !== 'retry') fail(`the focus is on "${screen.focus}", not on "Try again"`);
+      // Enter on the focused "Try again", the file now there but slow: the bar goes on from
+      // where the loading stood and never back.
       fs.copyFileSync(path.join(args.site, 'vorlakine.data'), path.join(folder, 'vorlakine.data'));
-      await tab.click('#retry');
-      await tab.waitFor('the files after the retry', (s) => s.download === 1 && s.state === 'idle', 10000);
+      await tab.page('Network.setCacheDisabled', {cacheDisabled: true});
+      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 40, downloadThroughput: 200000,
+                                                          uploadThroughput: 100000});
+      await tab.press('Enter');
+      const seen = [];
+      for (const t0 = Date.now(); ;) {
+        const s = await tab.status();
+        if (s.state === 'failed') throw new Error(`the retry failed: ${s.message}`);
+        if (seen[seen.length - 1] !== s.download) seen.push(s.download);
+        if (s.download === 1 && s.state === 'idle') break;
+        if (Date.now() - t0 > 20000) throw new Error('the files not in 20 s after the retry');
+        await sleep(100);
+      }
+      console.log(`  after "Try again": ${seen.map((x) => (100 * x).toFixed(0) + '%').join(' ')}`);
+      if (seen.some((x, i) => x < (i ? seen[i - 1] : screen.download)))
+        fail(`the bar went back after "Try again" (from ${(100 * screen.download).toFixed(0)} %)`);
+      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
       await tab.click('#start');
       await tab.waitFor('the show after the retry', (s) => s.state === 'playing', 20000);
       await tab.close();
@@ -391,16 +541,19 @@ async function main() {
       await tab.page('Page.navigate', {url: server.url});
       const seen = [];
       for (;;) {
-        const s = await tab.evaluate('window.vorlakine ? window.vorlakine.download : -1');
+        const [s, ready] = await tab.evaluate('window.vorlakine ? [window.vorlakine.download, window.vorlakine.ready] : [-1]');
         if (s > 0 && s < 1 && seen[seen.length - 1] !== s) seen.push(s);
-        if (s === 1) break;
+        if (s === 1 && ready) break;
         if (Date.now() - t0 > 30000) throw new Error('not loaded in 30 s at 1.6 Mbit/s');
         if (seen.length === 3) await tab.screenshot(out('web-loading.png'));
         await sleep(200);
       }
+      // Every file in and the program ready: from here a click, a tap or a key starts the show
+      // at once.
       const seconds = (Date.now() - t0) / 1000;
-      console.log(`  1.6 Mbit/s: loaded in ${seconds.toFixed(1)} s, ${tab.network.bytes} bytes; progress seen at ` +
-                  seen.map((x) => (100 * x).toFixed(0) + '%').join(' '));
+      console.log(`  1.6 Mbit/s: a start screen that starts at once after ${seconds.toFixed(1)} s, ` +
+                  `${tab.network.bytes} bytes; progress seen at ` + seen.map((x) => (100 * x).toFixed(0) + '%').join(' '));
+      if (tab.network.bytes > MAX_FIRST_VISIT_BYTES) fail(`the first visit took ${tab.network.bytes} bytes at 1.6 Mbit/s`);
       if (seen.length < 3) fail(`the progress bar moved through only ${seen.length} values`);
       if (seen.some((x, i) => i > 0 && x < seen[i - 1])) fail('the progress bar went back');
       await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
@@ -418,14 +571,20 @@ async function main() {
       await tab.close();
     });
 
-    // The page at sizes viewers have. The scale: the largest whole one, or below twice a
-    // fractional one that fills the height; in device pixels at a fractional ratio.
+    // The page at sizes viewers have. The scale: the largest whole number of device pixels
+    // where that fills at least four fifths of the window's width or height, else (and below
+    // twice the picture's size) the largest that fits. Whatever the scale, the picture's
+    // first and last rows are the canvas's, with no seam of the page's background.
     await part('screens', async () => {
       const screens = [
         {width: 1920, height: 1080, scale: 1, expect: 4},
+        {width: 1366, height: 681, scale: 1, expect: 681 / 240},
         {width: 800, height: 600, scale: 1, expect: 2},
         {width: 844, height: 390, scale: 1, expect: 390 / 240},
+        {width: 480, height: 360, scale: 1, expect: 1.5},
         {width: 1536, height: 864, scale: 1.25, expect: 4 / 1.25},
+        {width: 1280, height: 681, scale: 1.5, expect: 4 / 1.5},
+        {width: 390, height: 844, scale: 3, mobile: true, expect: 390 / 320},
       ];
       const tab = await openTab(browser, consoleErrors, {viewport: screens[0]});
       await tab.start(server.url);
@@ -447,6 +606,15 @@ async function main() {
         console.log(`  ${v.width} x ${v.height} at ${v.scale}: picture ${c.width} x ${c.height} CSS px at ${c.left}, ${c.top} ` +
                     `(scale ${s.scale.toFixed(3)}): ${file}`);
         if (Math.abs(s.scale - v.expect) > 0.001) fail(`${v.width} x ${v.height} at ${v.scale}: scale ${s.scale}, not ${v.expect}`);
+        // The picture's top and bottom rows of device pixels against the canvas's own.
+        const rowMean = (png, width, x, y) => execFileSync('convert', [png, '-crop', `${width}x1+${x}+${y}`, '+repage',
+            '-format', '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]', 'info:']).toString().trim().split(/\s+/).map(Number);
+        const left = Math.round(c.left * v.scale), top = Math.round(c.top * v.scale);
+        const wide = Math.round(c.width * v.scale), high = Math.round(c.height * v.scale);
+        const edges = [[top, 0], [top + high - 1, 239]].map(([y, row]) =>
+            distance(rowMean(file, wide, left, y), rowMean(out('web-screens-canvas.png'), 320, 0, row)));
+        console.log(`    top and bottom rows: ${edges.map((d) => d.toFixed(3)).join(', ')} from the canvas's`);
+        if (edges.some((d) => d > 0.03)) fail(`${v.width} x ${v.height} at ${v.scale}: a seam at the picture's edge`);
         // Every pixel of the show the same number of device pixels wide and high: the
         // screenshot's picture is the canvas enlarged by a whole number, exactly.
         const k = s.scale * v.scale;

@@ -8,6 +8,7 @@ const os = require('os');
 const path = require('path');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const PLAIN_HOST = 'vorlakine.test';
 
 // Chromium's DevTools protocol over its pipe (fd 3 in, fd 4 out, NUL-separated JSON).
 class Browser {
@@ -16,6 +17,9 @@ class Browser {
     const flags = ['--headless=new', '--disable-gpu', '--remote-debugging-pipe', '--no-first-run',
                    '--no-default-browser-check', '--autoplay-policy=no-user-gesture-required',
                    '--hide-scrollbars',
+                   // A name that is not this machine's, for the page as another host serves it
+                   // over plain http: not a secure context.
+                   `--host-resolver-rules=MAP ${PLAIN_HOST} 127.0.0.1`,
                    '--window-size=1000,800', `--user-data-dir=${this.profile}`];
     // The sandbox needs user namespaces that a root login inside a container lacks.
     if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
@@ -226,4 +230,4 @@ async function setViewport(page, v) {
   await page('Emulation.setTouchEmulationEnabled', {enabled: !!v.mobile, maxTouchPoints: v.mobile ? 5 : 1});
 }
 
-module.exports = {Browser, openTab, setViewport, treeCpuSeconds, sleep};
+module.exports = {Browser, openTab, setViewport, treeCpuSeconds, sleep, PLAIN_HOST};

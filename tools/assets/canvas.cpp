@@ -185,16 +185,52 @@ float sd_ellipse(float px, float py, float cx, float cy, float rx, float ry) {
   return (k - 1.0f) * std::min(rx, ry);
 }
 
-float sd_polygon(float px, float py, const std::vector<float>& xy) {
+bool polygon_contains(float px, float py, const std::vector<float>& xy) {
   const std::size_t n = xy.size() / 2;
-  float best = 1e30f;
   bool inside = false;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const float xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
-    best = std::min(best, sd_segment(px, py, xi, yi, xj, yj, 0.0f));
     if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
   }
-  return inside ? -best : best;
+  return inside;
+}
+
+float polygon_distance(float px, float py, const std::vector<float>& xy, std::size_t& nearest) {
+  const std::size_t n = xy.size() / 2;
+  if (n == 0) return 1e30f;
+  auto edge = [&](std::size_t i) {
+    const std::size_t j = i == 0 ? n - 1 : i - 1;
+    return sd_segment(px, py, xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1], 0.0f);
+  };
+  // The edge nearest the last point asked about first: the best so far is then small, and
+  // an edge whose bounding box lies further away than that (by a margin far above the
+  // rounding of sd_segment) cannot be nearer and is not measured. The smallest of the same
+  // values, so the same result as measuring every edge.
+  constexpr float MARGIN = 0.01f;
+  if (nearest >= n) nearest = 0;
+  float best = edge(nearest);
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const float gap_x = std::max({std::min(xy[2 * i], xy[2 * j]) - px, px - std::max(xy[2 * i], xy[2 * j]), 0.0f});
+    const float gap_y =
+        std::max({std::min(xy[2 * i + 1], xy[2 * j + 1]) - py, py - std::max(xy[2 * i + 1], xy[2 * j + 1]), 0.0f});
+    if (gap_x > best + MARGIN || gap_y > best + MARGIN) continue;
+    const float d = edge(i);
+    if (d < best) {
+      best = d;
+      nearest = i;
+    }
+  }
+  return best;
+}
+
+float polygon_distance(float px, float py, const std::vector<float>& xy) {
+  std::size_t nearest = 0;
+  return polygon_distance(px, py, xy, nearest);
+}
+
+float sd_polygon(float px, float py, const std::vector<float>& xy) {
+  const float best = polygon_distance(px, py, xy);
+  return polygon_contains(px, py, xy) ? -best : best;
 }
 
 }  // namespace assets

@@ -3,6 +3,7 @@
 // for text and glows, and the step to 8-bit RGBA. Pure code: no files, no libraries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -148,5 +149,11 @@ float sd_segment(float px, float py, float ax, float ay, float bx, float by, flo
 float sd_ellipse(float px, float py, float cx, float cy, float rx, float ry);
 // Convex or concave polygon (even-odd inside test), points as x0, y0, x1, y1, ...
 float sd_polygon(float px, float py, const std::vector<float>& xy);
+// Its two halves: the inside test, and the distance to the outline (never negative).
+bool polygon_contains(float px, float py, const std::vector<float>& xy);
+float polygon_distance(float px, float py, const std::vector<float>& xy);
+// The same, faster over neighbouring points: `nearest` (any value at first) carries the
+// index of the nearest edge from one call to the next.
+float polygon_distance(float px, float py, const std::vector<float>& xy, std::size_t& nearest);
 
 }  // namespace assets

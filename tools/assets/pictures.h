@@ -19,6 +19,10 @@ Image draw_towers(const Fonts& fonts);  // 320 x 240, wraps vertically, five par
 Image draw_heart();                     // 320 x 240, dark heart on a bright field
 Image draw_whitenoise();                // 320 x 240, pale teal static
 Image draw_noise(const Fonts& fonts);   // 320 x 240, dark static with a ghost of the title
+// The two halves of draw_noise: the title's lettering as a coverage mask (every value a
+// multiple of 1/255, as the font's rendering gives it), and the static drawn over one.
+Mask noise_ghost(const Fonts& fonts);
+Image draw_noise_over(const Mask& ghost);
 Image draw_stara();                     // 320 x 240, the main poster
 Image draw_luot1();                     // four moths at the sprite places
 Image draw_greetz(const Fonts& fonts);  // greeting plates at their marks

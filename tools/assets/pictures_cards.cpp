@@ -243,4 +243,13 @@ Image draw_dolmavek(const Fonts& fonts) {
   return finish(canvas, rgb(0xC4D6DA));
 }
 
+Mask noise_ghost(const Fonts& fonts) {
+  Mask ghost(320, 240);
+  fonts.title().draw_centred(ghost, "VORLAKINE", 38, 160.0f, 126, 3.0f);
+  fonts.body().draw_centred(ghost, "LANTERNFALL  \u00B7  MMXXV", 11, 160.0f, 152, 2.0f);
+  return ghost;
+}
+
+Image draw_noise(const Fonts& fonts) { return draw_noise_over(noise_ghost(fonts)); }
+
 }  // namespace assets

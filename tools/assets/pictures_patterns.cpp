@@ -1,6 +1,7 @@
 // The pattern pictures: the two circle tiles, the two kinds of static and the hidden heart.
 // Tiles and static are computed per pixel from wrapped coordinates, which is what makes
-// them repeat exactly.
+// them repeat exactly. No type is set here (the dark static takes its lettering as a mask),
+// so the page's program can draw these itself without the fonts.
 #include <cmath>
 #include <vector>
 
@@ -84,11 +85,7 @@ Image draw_whitenoise() {
   return out;
 }
 
-Image draw_noise(const Fonts& fonts) {
-  // The show ends on this picture, so the static carries a ghost of the title.
-  Mask ghost(320, 240);
-  fonts.title().draw_centred(ghost, "VORLAKINE", 38, 160.0f, 126, 3.0f);
-  fonts.body().draw_centred(ghost, "LANTERNFALL  \u00B7  MMXXV", 11, 160.0f, 152, 2.0f);
+Image draw_noise_over(const Mask& ghost) {
   const Mask halo = blur(dilate(ghost, 2.0f), 3);
   Image out(320, 240);
   for (int y = 0; y < out.height; ++y) {
@@ -148,11 +145,14 @@ Colour not_bright(Colour c) {
 
 Image draw_heart() {
   const std::vector<float> outline = heart_outline();
+  std::size_t nearest = 0;
   Image out(320, 240);
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
       const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-      const float d = sd_polygon(px, py, outline);
+      // Outside needs only the inside test, the slow half of sd_polygon skipped: the same
+      // pixels, in the time the page's program can spend on them at load.
+      const float d = polygon_contains(px, py, outline) ? -polygon_distance(px, py, outline, nearest) : 0.0f;
       if (d >= 0.0f) {
         // Outside: a warm paper white, every channel well above half.
         const float grain = hash_unit(x, y, 0x4EA7u);

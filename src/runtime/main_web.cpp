@@ -63,13 +63,13 @@ void frame() {
   }
   const bool go_on = run_frame(host, *show_music, show, loop_state);
   ++frames;
-  vk_web_status(loop_state.position, int(show.drawn_scene), frames, music::music_web_audible() ? 1 : 0);
+  vk_web_status(music::song_position(*show_music), int(show.drawn_scene), frames, music::music_web_audible() ? 1 : 0);
   if (!go_on) {
     emscripten_cancel_main_loop();
     running = false;
     music::music_stop_web();
     // Escape and the song's end both end the show; the page's last screen says which.
-    vk_web_ended(uint32_t(loop_state.position) > uint32_t(LAST_POSITION) ? 0 : 1);
+    vk_web_ended(uint32_t(music::song_position(*show_music)) > uint32_t(LAST_POSITION) ? 0 : 1);
   }
 }
 

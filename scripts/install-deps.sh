@@ -19,10 +19,12 @@ if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web_packages[@]}")
 fi
 # The release: the browser build, CPack's .deb with its dependencies worked out by
-# dpkg-shlibdeps (which needs file), lintian, the video's encoder, the zip, and debootstrap for
-# the fresh machine the release is checked on.
+# dpkg-shlibdeps (which needs file), lintian, the video's encoder, the zip, debootstrap for
+# the fresh machine the release is checked on, and the ARMv4T compiler with newlib for the
+# handheld's programs (scripts/handheld; its CMake toolchain names qemu-arm too).
 if [[ "${1:-}" == "--release" ]]; then
-  packages+=("${web_packages[@]}" file fakeroot lintian ffmpeg zip debootstrap)
+  packages+=("${web_packages[@]}" file fakeroot lintian ffmpeg zip debootstrap
+             gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-user)
 fi
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev

@@ -34,6 +34,7 @@ void pump_silent(Music& music, uint32_t now_ms) {
   while (int32_t(now_ms - silent_due_ms(d, d.next)) >= 0) {
     std::fill(d.buffer.begin(), d.buffer.end(), uint8_t(0));
     music_mix_at(music, d.buffer.data(), int(d.buffer.size()), int32_t(silent_due_ms(d, d.next)));
+    if (d.sink != nullptr) d.sink(d.buffer.data(), int(d.buffer.size()), d.sink_context);
     ++d.next;
   }
 }
@@ -161,9 +162,11 @@ void record_row_time(RowClock& clock, int32_t order, int32_t row, int32_t t) {
   clock.row_time_fill = idx + 1;
 }
 
-void music_start_silent(Music& music, uint32_t now_ms, int frames) {
+void music_start_silent(Music& music, uint32_t now_ms, int frames, BufferSink sink, void* context) {
   SilentDevice& d = music.silent;
   d = SilentDevice{};
+  d.sink = sink;
+  d.sink_context = context;
   d.active = frames > 0;
   d.start_ms = now_ms;
   d.schedule = BufferSchedule{frames, MUSIC_RATE};

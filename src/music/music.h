@@ -36,6 +36,12 @@ inline constexpr int DEVICE_BUFFER_FRAMES = 256;
 // output that knows when each run is heard (the page's) adds it back to the time it passes.
 inline constexpr int STAMP_LATENCY_FRAMES = 4096;
 
+// The time to pass music_mix_at for a run of 256 frames that an output knows will be heard
+// from `heard_ms` on: the stamps then fall on the moment each row is heard.
+constexpr int32_t mix_time_of_heard_run(int64_t heard_ms) {
+  return int32_t(heard_ms + int64_t(STAMP_LATENCY_FRAMES - 256) * 1000 / MUSIC_RATE);
+}
+
 // Song positions (order * 100 + row, as the show and its users count them) and row indexes
 // (order * 64 + row, as the row-time table is indexed), one into the other. -1 ("nothing
 // heard yet") stays -1 both ways.
@@ -91,6 +97,10 @@ struct RowClock {
   RowClock() { row_times.fill(ROW_TIME_UNSET); }
 };
 
+// Where a silent device's buffers go once mixed: nowhere, or to a file that takes sound but
+// cannot say how much it holds (the handheld's sound device when its settings fail).
+using BufferSink = void (*)(const uint8_t* bytes, int len, void* context);
+
 // The device that stands in when the sound device would not open (see music_start_silent).
 struct SilentDevice {
   bool active = false;
@@ -98,6 +108,8 @@ struct SilentDevice {
   int64_t next = 0;       // the next buffer to ask for
   BufferSchedule schedule;
   std::vector<uint8_t> buffer;
+  BufferSink sink = nullptr;
+  void* sink_context = nullptr;
 };
 
 // Everything the music keeps from one call to the next. A fresh value is the program's start:
@@ -167,8 +179,10 @@ void music_mix_at(Music& music, uint8_t* stream, int len, int32_t now_ms);
 // the tick count at which it was due, so every row is stamped as if it had been heard. A
 // buffer more than a second late (a stopped process) is not made up: the device starts
 // afresh from the time it is next asked, and the music has waited, as a device's would.
-// Needs the mixer bound and a module loaded, like the device.
-void music_start_silent(Music& music, uint32_t now_ms, int frames);
+// Needs the mixer bound and a module loaded, like the device. Each buffer mixed goes to
+// `sink` with `context`, when one is given.
+void music_start_silent(Music& music, uint32_t now_ms, int frames, BufferSink sink = nullptr,
+                        void* context = nullptr);
 
 // Whether the silent device runs (since music_start_silent).
 bool music_silent(const Music& music);

@@ -1,5 +1,5 @@
-// Linux device access for the handheld: /dev/mem for the clock register, the OSS mixer for
-// the volume, exec of the menu program. No SDL here.
+// Linux device access for the handheld: the device-file table, /dev/mem for the register
+// block, the OSS mixer for the volume, exec of the menu program. No SDL here.
 #include "runtime/handheld.h"
 
 #include <fcntl.h>
@@ -7,30 +7,37 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+extern char** environ;
+
 namespace runtime {
 namespace {
 
-constexpr const char* MEM_DEVICE = "/dev/mem";
-constexpr const char* MIXER_DEVICE = "/dev/sound/mixer";
-constexpr const char* MENU_DIR = "/usr/gp2x";
-constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
-
-constexpr off_t IO_BLOCK_PHYS = 0xC0000000;
-constexpr size_t IO_BLOCK_BYTES = 65536;
-constexpr size_t CLOCK_REGISTER_OFFSET = 0x910;
+constexpr const char* DEVICE_FILES[] = {
+    "/dev/fb0",            // framebuffer
+    "/dev/dsp",            // sound
+    "/dev/sound/mixer",    // mixer
+    "/dev/mem",            // memory
+    "/usr/gp2x",           // menu_folder
+    "/usr/gp2x/gp2xmenu",  // menu_program
+};
 
 // OSS requests, spelled out so the build needs no sound headers.
 constexpr unsigned long SOUND_MIXER_READ_PCM = 0x80044D04;
 constexpr unsigned long SOUND_MIXER_WRITE_PCM = 0xC0044D04;
 
-// Writing physical memory at a guessed address is harmless only on the machine whose
-// address map it is. Everywhere else (a desktop running as root, a build machine running
-// the ARM tests under emulation) /dev/mem may open fine and the write would land in
-// whatever lives there. So the write is compiled for ARM only, and made only where the
-// handheld's own menu directory exists.
+// Physical memory at the handheld's register addresses is harmless to touch only on the
+// handheld. A desktop running as root, or a build machine running ARM programs under
+// emulation, opens /dev/mem just as well, and a write there lands in whatever that machine
+// keeps at the address (a read of a device register can have effects too). So the block is
+// mapped only by the handheld's own programs, static ARMv4T programs for its kernel that
+// nothing but the handheld and an emulator runs (VK_HANDHELD_PROGRAM), and only where the
+// handheld's menu program exists beside /dev/mem (both under VK_DEVICE_ROOT in a test,
+// where /dev/mem is a plain file).
 bool on_the_handheld() {
-#if defined(__arm__)
-  return access(MENU_DIR, F_OK) == 0;
+#if defined(VK_HANDHELD_PROGRAM)
+  return access(device_path(Device::menu_program).c_str(), F_OK) == 0;
 #else
   return false;
 #endif
@@ -38,22 +45,30 @@ bool on_the_handheld() {
 
 }  // namespace
 
+std::string device_path(Device device) {
+  const char* root = std::getenv("VK_DEVICE_ROOT");
+  return std::string(root != nullptr ? root : "") + DEVICE_FILES[static_cast<int>(device)];
+}
+
+volatile uint16_t* map_io_registers() {
+  if (!on_the_handheld()) return nullptr;
+  const int fd = open(device_path(Device::memory).c_str(), O_RDWR);
+  if (fd < 0) return nullptr;
+  void* block = mmap(nullptr, IO_BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(IO_BLOCK_PHYS));
+  // The mapping outlives the descriptor.
+  close(fd);
+  if (block == MAP_FAILED) return nullptr;
+  return static_cast<volatile uint16_t*>(block);
+}
+
 void set_cpu_clock(uint32_t mhz) {
-  if (!on_the_handheld()) return;
-  const int fd = open(MEM_DEVICE, O_RDWR);
-  if (fd < 0) return;
-  void* block = mmap(nullptr, IO_BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, IO_BLOCK_PHYS);
-  if (block == MAP_FAILED) {
-    close(fd);
-    return;
-  }
-  // The device stays open and mapped until the process ends, as the register block expects.
-  auto* reg = reinterpret_cast<volatile uint16_t*>(static_cast<uint8_t*>(block) + CLOCK_REGISTER_OFFSET);
-  *reg = cpu_clock_register_value(mhz);
+  volatile uint16_t* registers = map_io_registers();
+  // Left mapped until the process ends, as the register block expects.
+  if (registers != nullptr) registers[CLOCK_REGISTER / 2] = cpu_clock_register_value(mhz);
 }
 
 int32_t mixer_get_volume() {
-  const int fd = open(MIXER_DEVICE, O_RDONLY);
+  const int fd = open(device_path(Device::mixer).c_str(), O_RDONLY);
   if (fd < 0) return 0;
   int value = 0;
   if (ioctl(fd, SOUND_MIXER_READ_PCM, &value) < 0) value = 0;
@@ -63,15 +78,18 @@ int32_t mixer_get_volume() {
 
 void mixer_set_volume(int32_t left, int32_t right) {
   int value = mixer_volume_word(left, right);
-  const int fd = open(MIXER_DEVICE, O_WRONLY);
+  const int fd = open(device_path(Device::mixer).c_str(), O_WRONLY);
   if (fd < 0) return;
   ioctl(fd, SOUND_MIXER_WRITE_PCM, &value);
   close(fd);
 }
 
 void return_to_menu() {
-  if (chdir(MENU_DIR) != 0) return;
-  execl(MENU_PROGRAM, MENU_PROGRAM, static_cast<char*>(nullptr));
+  const std::string folder = device_path(Device::menu_folder);
+  std::string program = device_path(Device::menu_program);
+  if (chdir(folder.c_str()) != 0) return;
+  char* argv[] = {program.data(), nullptr};
+  execve(program.c_str(), argv, environ);
 }
 
 }  // namespace runtime

@@ -33,6 +33,11 @@ inline void present_centred(common::ConstFrameBuffer frame, uint8_t* screen, int
   copy_frame_rows(frame, screen, screen_pitch_bytes, CENTRED_LEFT, CENTRED_TOP);
 }
 
+// vorlakine-640 on the handheld's own framebuffer: the display region of the 640 x 480
+// screen (the frame in its middle, black around it) scaled to the 320 x 240 panel by the
+// nearest pixel, as the device's scaler showed it. `panel` holds 320 x 240 pixels.
+void present_display_region(common::ConstFrameBuffer frame, uint16_t* panel);
+
 // The browser's canvas takes 8-bit RGBA: each 5- or 6-bit field is widened by repeating its
 // top bits (so full white stays 255 and black 0), alpha opaque. `rgba` holds 4 bytes a pixel.
 void frame_to_rgba(common::ConstFrameBuffer frame, uint8_t* rgba);

@@ -277,9 +277,49 @@ TEST(Handheld, ClockRegisterAndVolumeWord) {
   EXPECT_EQ(25344, mixer_volume_word(0, 99));
 }
 
+// The GPIO pins read 0 while their button is held; every other pin reads 1.
+TEST(Handheld, ButtonsFromTheGpioLevels) {
+  constexpr uint16_t up = 0xFFFF;
+  const struct {
+    uint16_t c, d, m;
+    uint32_t held;
+  } cases[] = {
+      {up, up, up, 0},
+      {uint16_t(~(1u << 13)), up, up, 1u << BUTTON_QUIT_A},          // B
+      {uint16_t(~(1u << 15)), up, up, 1u << BUTTON_QUIT_B},          // Y
+      {up, uint16_t(~(1u << 7)), up, 1u << BUTTON_VOLUME_UP},        // GPIO D pin 7
+      {up, uint16_t(~(1u << 6)), up, 1u << BUTTON_VOLUME_DOWN},      // GPIO D pin 6
+      {up, uint16_t(~(1u << 11)), up, 1u << 18},                     // the stick pressed
+      {up, up, uint16_t(~0x05u), 0x05u},                             // up and left
+      {uint16_t(~0x00FFu), uint16_t(~0xF73Fu), uint16_t(~0xFF00u), 0},  // pins of nothing
+      {0, 0, 0, (1u << BUTTON_COUNT) - 1},                           // everything
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.c << " " << c.d << " " << c.m);
+    EXPECT_EQ(buttons_held(c.c, c.d, c.m), c.held);
+  }
+}
+
+TEST(Handheld, EveryDeviceFileUnderTheTestRoot) {
+  const char* before = std::getenv("VK_DEVICE_ROOT");
+  const std::string saved = before != nullptr ? before : "";
+  unsetenv("VK_DEVICE_ROOT");
+  EXPECT_EQ(device_path(Device::memory), "/dev/mem");
+  EXPECT_EQ(device_path(Device::menu_program), "/usr/gp2x/gp2xmenu");
+  setenv("VK_DEVICE_ROOT", "/tmp/stand-ins", 1);
+  const Device all[] = {Device::framebuffer, Device::sound,       Device::mixer,
+                        Device::memory,      Device::menu_folder, Device::menu_program};
+  for (const Device d : all) EXPECT_EQ(device_path(d).rfind("/tmp/stand-ins/", 0), 0u) << device_path(d);
+  if (before != nullptr)
+    setenv("VK_DEVICE_ROOT", saved.c_str(), 1);
+  else
+    unsetenv("VK_DEVICE_ROOT");
+}
+
 TEST(Handheld, DesktopHasNoDevicesAndNoMenu) {
   // None of the handheld's devices exist here: every routine must return quietly.
   set_cpu_clock(230);
+  EXPECT_EQ(map_io_registers(), nullptr);  // a desktop program never maps the register block
   mixer_set_volume(3, 3);
   EXPECT_EQ(0, mixer_get_volume());
   return_to_menu();

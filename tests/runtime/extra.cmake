@@ -10,3 +10,10 @@ target_compile_definitions(runtime_tests PRIVATE VK_SHOW_DIGESTS="${CMAKE_CURREN
 # The digest test hashes every pixel of some 21,000 frames: keep its own code optimised in
 # debug and sanitizer builds too (the show it plays is built as the build says).
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/runtime/show_digest_test.cpp PROPERTIES COMPILE_OPTIONS -O2)
+
+# The native side of the handheld program's whole-show test (scripts/test-handheld): what its
+# stand-in devices hold against the show played here.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_executable(handheld_check ${CMAKE_CURRENT_SOURCE_DIR}/runtime/handheld_check.cpp)
+  target_link_libraries(handheld_check PRIVATE vk_runtime vk_runtime_png vk_fx2d_png vk_fx3d vk_paint_data)
+endif()

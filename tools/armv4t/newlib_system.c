@@ -51,24 +51,3 @@ ssize_t readlink(const char* path, char* buffer, size_t size) { (void)path; (voi
 int fchmod(int fd, mode_t mode) { (void)fd; (void)mode; return unsupported(); }
 int fchmodat(int dirfd, const char* path, mode_t mode, int flags) { (void)dirfd; (void)path; (void)mode; (void)flags; return unsupported(); }
 long pathconf(const char* path, int name) { (void)path; (void)name; return unsupported(); }
-
-/* The core has no atomic instructions, so GCC calls these for std::atomic and shared_ptr's
- * counts. These programs have one thread and no interrupt handlers of their own: a plain
- * read-modify-write is atomic for them. */
-unsigned int __atomic_fetch_add_4(volatile void* p, unsigned int v, int order)
-{
-    (void)order;
-    volatile unsigned int* word = (volatile unsigned int*)p;
-    const unsigned int old = *word;
-    *word = old + v;
-    return old;
-}
-
-unsigned int __atomic_fetch_sub_4(volatile void* p, unsigned int v, int order)
-{
-    (void)order;
-    volatile unsigned int* word = (volatile unsigned int*)p;
-    const unsigned int old = *word;
-    *word = old - v;
-    return old;
-}

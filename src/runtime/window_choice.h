@@ -43,8 +43,7 @@ AskedWindowScale asked_window_scale(const char* setting);
 // The scale a window of window_w x window_h is drawn at on a screen of screen_w x screen_h
 // (0: of unknown size), for what was asked: a whole scale fitted as fitting_window_scale
 // fits it; a fractional one as given (0) where the window with its frame fits or the size is
-// unknown, else fitted as the whole scale below it would be, as a whole number that does not
-// fit is fitted down.
+// unknown, else fitted as the whole number below it would be.
 int window_scale_on_screen(const AskedWindowScale& asked, int screen_w, int screen_h, int window_w, int window_h);
 
 }  // namespace runtime

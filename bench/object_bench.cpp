@@ -122,8 +122,8 @@ void BM_ObjectFrameFileSized(benchmark::State& state) {
   const std::vector<int32_t> words = torus_words(17, 16);  // 272 vertices, 544 faces: 2450 words
   const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
   fx3d::Mesh mesh;
-  if (!fx3d::mesh_load(bytes.data(), bytes.size(), mesh)) {
-    state.SkipWithError(fx3d::mesh_error());
+  if (const common::LoadOutcome loaded = fx3d::mesh_load(bytes.data(), bytes.size(), mesh); !loaded) {
+    state.SkipWithError(loaded.why());
     return;
   }
   run_frames(state, [&](const fx3d::Matrix& m, uint32_t* canvas, fx3d::MeshScratch& scratch) {

@@ -23,14 +23,7 @@ inline constexpr std::size_t PICTURE_FILE_MAX_BYTES = std::size_t{64} << 20;
 // Ancillary chunks (text, profiles) the library may buffer; pictures need none of them.
 inline constexpr png_alloc_size_t PNG_CHUNK_MALLOC_MAX = 1u << 20;
 
-struct LoadState {
-  char error[128] = "";
-};
-LoadState load_state;
-
-void set_error(const char* reason) {
-  std::snprintf(load_state.error, sizeof load_state.error, "%s", reason);
-}
+void set_error(common::LoadReason& error, const char* reason) { std::snprintf(error.data(), error.size(), "%s", reason); }
 
 uint32_t big_endian32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -49,8 +42,8 @@ uint32_t chunk_crc(const uint8_t* bytes, std::size_t size) {
 // The library refuses a picture of a side above the limit (or of none) with only "Invalid
 // IHDR data". Where the header chunk is there, whole and undamaged (its checksum right), its
 // size is checked first so that the reason says what is wrong: the size and the limit.
-// Returns false with the reason set; true leaves everything else to the library.
-bool header_size_is_taken(const uint8_t* bytes, std::size_t size) {
+// Returns false with the reason in `error`; true leaves everything else to the library.
+bool header_size_is_taken(const uint8_t* bytes, std::size_t size, common::LoadReason& error) {
   constexpr std::size_t HEADER_CHUNK_BYTES = 8 + 13 + 4;  // length and type, the fields, checksum
   if (size - PNG_SIGNATURE_BYTES < HEADER_CHUNK_BYTES) return true;
   const uint8_t* chunk = bytes + PNG_SIGNATURE_BYTES;
@@ -58,7 +51,7 @@ bool header_size_is_taken(const uint8_t* bytes, std::size_t size) {
   if (chunk_crc(chunk + 4, 4 + 13) != big_endian32(chunk + 8 + 13)) return true;
   const uint32_t width = big_endian32(chunk + 8);
   const uint32_t height = big_endian32(chunk + 12);
-  char reason[sizeof load_state.error];
+  char reason[sizeof error];
   if (width == 0 || height == 0) {
     std::snprintf(reason, sizeof reason, "the picture is %lu x %lu pixels: it has no pixels", (unsigned long)width,
                   (unsigned long)height);
@@ -68,7 +61,7 @@ bool header_size_is_taken(const uint8_t* bytes, std::size_t size) {
   } else {
     return true;
   }
-  set_error(reason);
+  set_error(error, reason);
   return false;
 }
 
@@ -78,10 +71,11 @@ struct MemoryReader {
   std::size_t offset;
 };
 
-// libpng reports every fault through here. Keep its reason and jump back to the setjmp in
-// read_whole_png, so nothing prints and nothing ends inside the library.
+// libpng reports every fault through here. Keep its reason in the load's outcome (the error
+// pointer the read struct was made with) and jump back to the setjmp in read_whole_png, so
+// nothing prints and nothing ends inside the library.
 void on_png_error(png_structp png, png_const_charp message) {
-  set_error(message != nullptr ? message : "damaged PNG");
+  set_error(*static_cast<common::LoadReason*>(png_get_error_ptr(png)), message != nullptr ? message : "damaged PNG");
   png_longjmp(png, 1);
 }
 
@@ -134,27 +128,26 @@ FormatOf format_of(int color_type) {
 
 }  // namespace
 
-const char* picture_error() { return load_state.error; }
-
-bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Picture& picture) {
+common::LoadOutcome load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Picture& picture) {
+  common::LoadOutcome outcome;
   if (bytes == nullptr || size < PNG_SIGNATURE_BYTES || png_sig_cmp(bytes, 0, PNG_SIGNATURE_BYTES) != 0) {
-    set_error("not a PNG file");
-    return false;
+    set_error(outcome.reason, "not a PNG file");
+    return outcome;
   }
-  if (!header_size_is_taken(bytes, size)) return false;
+  if (!header_size_is_taken(bytes, size, outcome.reason)) return outcome;
   PngReadGuard guard;
-  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
+  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &outcome.reason, on_png_error, on_png_warning);
   if (guard.png == nullptr) {
-    set_error("out of memory");
-    return false;
+    set_error(outcome.reason, "out of memory");
+    return outcome;
   }
   guard.info = png_create_info_struct(guard.png);
   if (guard.info == nullptr) {
-    set_error("out of memory");
-    return false;
+    set_error(outcome.reason, "out of memory");
+    return outcome;
   }
   MemoryReader reader{bytes, size, PNG_SIGNATURE_BYTES};
-  if (read_whole_png(guard.png, guard.info, &reader) != 0) return false;
+  if (read_whole_png(guard.png, guard.info, &reader) != 0) return outcome;
 
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -163,8 +156,8 @@ bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pi
   png_get_IHDR(guard.png, guard.info, &width, &height, &bit_depth, &color_type, nullptr, nullptr, nullptr);
   png_bytepp rows = png_get_rows(guard.png, guard.info);
   if (rows == nullptr || width == 0 || height == 0) {
-    set_error("no image rows");
-    return false;
+    set_error(outcome.reason, "no image rows");
+    return outcome;
   }
   const FormatOf form = format_of(color_type);
   const std::size_t row_bytes = std::size_t(width) * form.bytes_per_pixel;
@@ -174,8 +167,8 @@ bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pi
 
   std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[pixel_bytes]);
   if (!storage) {
-    set_error("out of memory");
-    return false;
+    set_error(outcome.reason, "out of memory");
+    return outcome;
   }
   for (std::size_t r = 0; r < height; ++r) {
     uint8_t* out = storage.get() + r * row_bytes;
@@ -199,17 +192,18 @@ bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Pi
   picture.storage = std::move(storage);
   picture.pixels = picture.storage.get();
   picture.pixel_bytes = pixel_bytes;
-  set_error("");
-  return true;
+  outcome.taken = true;
+  return outcome;
 }
 
-bool load_picture(const char* path, common::Picture& picture) {
+common::LoadOutcome load_picture(const char* path, common::Picture& picture) {
   std::vector<uint8_t> bytes;
   const std::string reason =
       path != nullptr ? common::read_data_file(path, PICTURE_FILE_MAX_BYTES, bytes) : "cannot be opened: no path";
   if (!reason.empty()) {
-    set_error(reason.c_str());
-    return false;
+    common::LoadOutcome outcome;
+    set_error(outcome.reason, reason.c_str());
+    return outcome;
   }
   return load_picture_from_memory(bytes.data(), bytes.size(), picture);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/load_outcome.h"
 #include "common/picture.h"
 
 namespace fx2d {
@@ -19,15 +20,12 @@ inline constexpr int32_t PICTURE_MAX_SIDE = 1024;
 // common/picture.h). Sets format, width, height, bit_depth, pixels, pixel_bytes and, for a
 // palette picture, palette. Where a stored row is shorter than width * bytes-per-pixel
 // (depths below 8) it is copied whole and the rest of the row is zero; where it is longer
-// (16-bit depths) only its front is kept. Returns true, or false with `picture` unchanged and
-// a reason in picture_error(): not a PNG, damaged or truncated data, a side above
+// (16-bit depths) only its front is kept. Taken, or refused with `picture` unchanged and
+// the outcome's reason: not a PNG, damaged or truncated data, a side above
 // PICTURE_MAX_SIDE, no memory. Never prints, never ends inside the library.
-bool load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Picture& picture);
+common::LoadOutcome load_picture_from_memory(const uint8_t* bytes, std::size_t size, common::Picture& picture);
 
-// Reads the file at `path` whole and decodes it as above. False also when it cannot be read.
-bool load_picture(const char* path, common::Picture& picture);
-
-// The reason of the last failed load, or "" after a success.
-const char* picture_error();
+// Reads the file at `path` whole and decodes it as above. Refused also when it cannot be read.
+common::LoadOutcome load_picture(const char* path, common::Picture& picture);
 
 }  // namespace fx2d

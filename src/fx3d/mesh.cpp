@@ -39,26 +39,19 @@ static_assert(1 + 3 * MESH_MAX_FILE_VERTICES + 1 <= int32_t{MESH_DATA_WORDS} &&
               1 + 3 * (MESH_MAX_FILE_VERTICES + 1) + 1 > int32_t{MESH_DATA_WORDS});
 static_assert(MESH_MAX_FILE_VERTICES <= MESH_MAX_VERTICES);
 
-// The loader's reason, read by mesh_error.
-struct MeshState {
-  std::array<char, 128> error{};  // room for the longest reason with every number at its widest
-};
-
-MeshState state;
-
 // Checks the converted image against the limits the renderer is built for; on refusal
-// leaves the reason in state.error.
-bool check_loaded_mesh(const int32_t* w, size_t file_bytes) {
+// leaves the reason in `error`.
+bool check_loaded_mesh(const int32_t* w, size_t file_bytes, common::LoadReason& error) {
   const int32_t nv = w[0];
   if (nv < 1 || nv > MESH_MAX_FILE_VERTICES) {
-    std::snprintf(state.error.data(), state.error.size(), "mesh vertex count %d is outside 1..%d%s",
+    std::snprintf(error.data(), error.size(), "mesh vertex count %d is outside 1..%d%s",
                   int(nv), int(MESH_MAX_FILE_VERTICES), nv == 0 ? " (no object to draw)" : "");
     return false;
   }
   // A file cut short would draw some other object, its missing words read as zero.
   const size_t count_end = (2 + 3 * size_t(nv)) * 4;
   if (file_bytes < count_end) {
-    std::snprintf(state.error.data(), state.error.size(),
+    std::snprintf(error.data(), error.size(),
                   "mesh file has %lu bytes; its %d vertices and face count need %lu",
                   static_cast<unsigned long>(file_bytes), int(nv), static_cast<unsigned long>(count_end));
     return false;
@@ -66,7 +59,7 @@ bool check_loaded_mesh(const int32_t* w, size_t file_bytes) {
   for (int32_t i = 0; i < 3 * nv; ++i) {
     const int32_t c = w[1 + i];
     if (c >= MESH_COORD_LIMIT || c <= -MESH_COORD_LIMIT) {
-      std::snprintf(state.error.data(), state.error.size(),
+      std::snprintf(error.data(), error.size(),
                     "mesh vertex %d has coordinate %d, beyond 8 model units", int(i / 3), int(c));
       return false;
     }
@@ -75,23 +68,23 @@ bool check_loaded_mesh(const int32_t* w, size_t file_bytes) {
   const int32_t nf = w[face_count_at];
   const int64_t words = int64_t{face_count_at} + 1 + 3 * int64_t{nf};
   if (nf < 0 || words > int64_t{MESH_DATA_WORDS}) {
-    std::snprintf(state.error.data(), state.error.size(),
+    std::snprintf(error.data(), error.size(),
                   "mesh face count %d does not fit in %d words", int(nf), int(MESH_DATA_WORDS));
     return false;
   }
   if (nf == 0) {
-    std::snprintf(state.error.data(), state.error.size(), "mesh has %d vertices but no faces (no object to draw)", int(nv));
+    std::snprintf(error.data(), error.size(), "mesh has %d vertices but no faces (no object to draw)", int(nv));
     return false;
   }
   if (file_bytes < size_t(words) * 4) {
-    std::snprintf(state.error.data(), state.error.size(), "mesh file has %lu bytes; its %d vertices and %d faces need %lu",
+    std::snprintf(error.data(), error.size(), "mesh file has %lu bytes; its %d vertices and %d faces need %lu",
                   static_cast<unsigned long>(file_bytes), int(nv), int(nf), static_cast<unsigned long>(words * 4));
     return false;
   }
   for (int32_t i = 0; i < 3 * nf; ++i) {
     const int32_t index = w[face_count_at + 1 + i];
     if (index < 0 || index >= nv) {
-      std::snprintf(state.error.data(), state.error.size(),
+      std::snprintf(error.data(), error.size(),
                     "mesh face %d uses vertex %d of %d", int(i / 3), int(index), int(nv));
       return false;
     }
@@ -193,8 +186,8 @@ void swap_words32(uint32_t* words, int32_t count) {
   }
 }
 
-bool mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh) {
-  state.error[0] = '\0';
+common::LoadOutcome mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh) {
+  common::LoadOutcome outcome;
   mesh.words.fill(0);
   const size_t used = std::min(size, MESH_DATA_BYTES);
   if (used > 0) std::memcpy(mesh.words.data(), file_bytes, used);
@@ -202,14 +195,13 @@ bool mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh) {
   if constexpr (std::endian::native == std::endian::little) {
     swap_words32(reinterpret_cast<uint32_t*>(mesh.words.data()), int32_t{MESH_DATA_WORDS});
   }
-  if (!check_loaded_mesh(mesh.words.data(), size)) {
+  if (!check_loaded_mesh(mesh.words.data(), size, outcome.reason)) {
     mesh.words.fill(0);  // a refused image must not be drawn by accident
-    return false;
+    return outcome;
   }
-  return true;
+  outcome.taken = true;
+  return outcome;
 }
-
-const char* mesh_error() { return state.error.data(); }
 
 ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
   return mesh_draw(std::span<const int32_t>(mesh.words), m, target, scratch);

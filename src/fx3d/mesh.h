@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "common/load_outcome.h"
 #include "fx3d/matrix.h"
 
 namespace fx3d {
@@ -38,20 +39,17 @@ struct Mesh {
 };
 
 // Start-up's mesh step on the file's bytes: copies at most 10000 of them into `mesh` (the
-// rest zero), converts all 2500 words from big-endian, then checks the image. Refused, with
-// mesh_error() telling why and `mesh` left all zero: a vertex count outside 1..832, a file
+// rest zero), converts all 2500 words from big-endian, then checks the image. Refused, its
+// reason in the outcome and `mesh` left all zero: a vertex count outside 1..832, a file
 // shorter than its counts need (naming how many bytes it has and needs), a face count of 0,
 // below 0 or one whose faces do not fit in 2500 words, a face index outside 0..NV-1, a
 // coordinate of 8 model units (524288) or more in magnitude. An image with nothing to draw
 // is refused: the show would cut no object out of its picture.
-bool mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh);
+common::LoadOutcome mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh);
 
 // The bytes of a mesh file holding these words: each 32-bit word big-endian, as the file
 // format stores it (for the generator, tests and seeds that write meshes).
 std::vector<uint8_t> mesh_file_bytes(const std::vector<int32_t>& words);
-
-// Why the last mesh_load refused its file; "" after a success.
-const char* mesh_error();
 
 // One projected vertex: screen column, screen row, depth z'.
 struct ProjectedVertex {

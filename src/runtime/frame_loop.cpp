@@ -26,7 +26,6 @@ bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& stat
   const FrameInputs in = take_frame_inputs(music, host);
   const int32_t position = in.position;
   const common::FrameBuffer frame = host.lock_frame();
-  state.position = position;
   draw_scene(show, frame, in);
 
   if (fast_forward_due(state, in.frame_ticks_ms)) {

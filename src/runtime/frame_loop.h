@@ -21,7 +21,6 @@ static_assert(FAST_FORWARD_BYTES == 44100);
 struct FrameLoopState {
   int32_t ff_last_step = 0;  // the frame time / 10 at the last fast-forward check that skipped
   InputState input;
-  int32_t position = -1;  // the song position the last frame showed
 };
 
 // The fast-forward rule: while space is held, one skip per 10 ms step of the frame time
@@ -32,7 +31,8 @@ bool fast_forward_due(FrameLoopState& state, int32_t frame_ticks_ms);
 // rows under one hold of the audio lock, then the frame's tick count.
 FrameInputs take_frame_inputs(music::Music& music, common::Clock& clock);
 
-// One frame. Returns false after the frame in which the show ends (quit or song end).
+// One frame. Returns false after the frame in which the show ends (quit or song end). The
+// frame syncs the music once, so music::song_position tells afterwards what position it showed.
 bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& state);
 
 // Frames until the show ends.

@@ -50,11 +50,10 @@ void SdlHost::fit_window_to_screen() {
   const char* setting = std::getenv("SDL12COMPAT_WINDOW_SCALING");
   // A refused setting (main names it) stands replaced by the default.
   const AskedWindowScale asked_scale = asked_window_scale(setting);
-  if (asked_scale.scale == 0) return;  // a fractional scale is the user's to keep
-  const int asked = asked_scale.scale;
   const int w = screen_640x480_ ? SCREEN640_WIDTH : common::FRAME_WIDTH;
   const int h = screen_640x480_ ? SCREEN640_HEIGHT : common::FRAME_HEIGHT;
-  const int scale = info ? fitting_window_scale(info->current_w, info->current_h, w, h, asked) : asked;
+  const int scale = window_scale_on_screen(asked_scale, info ? info->current_w : 0, info ? info->current_h : 0, w, h);
+  if (scale == 0) return;  // a fractional scale that fits is the user's to keep
   setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale).c_str(), 1);
 }
 

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     playing = run_frame(host, run->music, run->show, run->loop);
 #ifdef VK_FRAME_MARKS
     mark(2 * frame + 1);
-    std::printf("frame %lu %d %s\n", frame++, int(run->loop.position), scene_name(run->show.drawn_scene));
+    std::printf("frame %lu %d %s\n", frame++, int(music::song_position(run->music)), scene_name(run->show.drawn_scene));
 #endif
   }
 

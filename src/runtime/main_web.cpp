@@ -110,9 +110,9 @@ void frame(void* user) {
   }
   const bool go_on = run_frame(run.host, run.music, run.show, run.loop);
   ++run.frames;
-  vk_web_status(run.loop.position, int(run.show.drawn_scene), run.frames, music::music_web_audible() ? 1 : 0);
+  vk_web_status(music::song_position(run.music), int(run.show.drawn_scene), run.frames, music::music_web_audible() ? 1 : 0);
   if (!go_on) {
-    end_run(program, uint32_t(run.loop.position) <= uint32_t(LAST_POSITION));
+    end_run(program, uint32_t(music::song_position(run.music)) <= uint32_t(LAST_POSITION));
     return;
   }
   // The desktop's pace: one step a quarter of a second long per 10 ms step of the clock,

@@ -84,8 +84,8 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir, uint32_t 
     const fx2d::PictureFile& file = fx2d::picture_files[std::size_t(i)];
     common::Picture& picture = data.pictures[std::size_t(i)];
     const std::string path = data_dir + "/" + file.name;
-    if (!fx2d::load_picture(path.c_str(), picture)) {
-      return failure(LoadStatus::picture_failed, data_dir, file.name, show_file_reason(path, fx2d::picture_error()));
+    if (const common::LoadOutcome loaded = fx2d::load_picture(path.c_str(), picture); !loaded) {
+      return failure(LoadStatus::picture_failed, data_dir, file.name, show_file_reason(path, loaded.why()));
     }
     if (const char* shape_error = fx2d::picture_shape_error(i, picture)) {
       return failure(LoadStatus::picture_failed, data_dir, file.name, shape_error + picture_shape_detail(picture));
@@ -102,8 +102,8 @@ LoadResult load_show_data(ShowData& data, const std::string& data_dir, uint32_t 
       !reason.empty()) {
     return failure(LoadStatus::mesh_missing, data_dir, MESH_FILE, show_file_reason(mesh_path, reason));
   }
-  if (!fx3d::mesh_load(mesh_file.data(), mesh_size, data.mesh)) {
-    return failure(LoadStatus::mesh_refused, data_dir, MESH_FILE, fx3d::mesh_error());
+  if (const common::LoadOutcome loaded = fx3d::mesh_load(mesh_file.data(), mesh_size, data.mesh); !loaded) {
+    return failure(LoadStatus::mesh_refused, data_dir, MESH_FILE, loaded.why());
   }
 
   fx3d::halftone_init(data.halftone, common::FRAME_WIDTH, common::FRAME_HEIGHT);

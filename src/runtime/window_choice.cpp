@@ -42,9 +42,21 @@ AskedWindowScale asked_window_scale(const char* setting) {
       whole = whole && *p == '0';
     }
   }
-  if (plain && *p == '\0' && value >= 1 && value <= MAX_WINDOW_SCALE) return {whole ? int(value) : 0, ""};
+  if (plain && *p == '\0' && value >= 1 && value <= MAX_WINDOW_SCALE) {
+    if (whole) return {int(value), ""};
+    return {0, "", value};
+  }
   return {DEFAULT_WINDOW_SCALE, "SDL12COMPAT_WINDOW_SCALING='" + common::printable(setting) + "' is not a scale from 1 to " +
                                     std::to_string(MAX_WINDOW_SCALE) + "; the window takes its default scale"};
+}
+
+int window_scale_on_screen(const AskedWindowScale& asked, int screen_w, int screen_h, int window_w, int window_h) {
+  if (asked.scale != 0) return fitting_window_scale(screen_w, screen_h, window_w, window_h, asked.scale);
+  const bool size_known = screen_w > 0 && screen_h > 0;
+  if (!size_known || (window_w * asked.fraction + WINDOW_FRAME_WIDTH <= screen_w &&
+                      window_h * asked.fraction + WINDOW_FRAME_HEIGHT <= screen_h))
+    return 0;
+  return fitting_window_scale(screen_w, screen_h, window_w, window_h, int(asked.fraction));
 }
 
 }  // namespace runtime

@@ -78,7 +78,9 @@ std::vector<uint8_t> rgba_png(const std::vector<std::array<uint8_t, 4>>& pixels,
 
 Picture load_ok(const std::vector<uint8_t>& bytes) {
   Picture picture;
-  EXPECT_TRUE(fx2d::load_picture_from_memory(bytes.data(), bytes.size(), picture)) << fx2d::picture_error();
+  const common::LoadOutcome loaded = fx2d::load_picture_from_memory(bytes.data(), bytes.size(), picture);
+  EXPECT_TRUE(loaded) << loaded.why();
+  EXPECT_STREQ("", loaded.why());
   return picture;
 }
 
@@ -326,13 +328,14 @@ TEST(LoadPicture, DamagedDataFailsCleanly) {
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.name);
     Picture picture;
-    EXPECT_FALSE(fx2d::load_picture_from_memory(d.bytes.data(), d.bytes.size(), picture));
-    EXPECT_STRNE("", fx2d::picture_error());
+    const common::LoadOutcome loaded = fx2d::load_picture_from_memory(d.bytes.data(), d.bytes.size(), picture);
+    EXPECT_FALSE(loaded);
+    EXPECT_STRNE("", loaded.why());
     EXPECT_EQ(nullptr, picture.pixels);
     EXPECT_EQ(0, picture.width);
   }
   Picture picture;
-  EXPECT_FALSE(fx2d::load_picture_from_memory(nullptr, 100, picture));
+  EXPECT_STREQ("not a PNG file", fx2d::load_picture_from_memory(nullptr, 100, picture).why());
 }
 
 // A file of the signature and a header chunk only, declaring `width` x `height` 8-bit RGB.
@@ -364,21 +367,37 @@ TEST(LoadPicture, TooLargeOrEmptyPictureIsRefusedNamingItsSizeAndTheLimit) {
     SCOPED_TRACE(c.reason);
     const std::vector<uint8_t> png = header_only_png(c.width, c.height);
     Picture picture;
-    EXPECT_FALSE(fx2d::load_picture_from_memory(png.data(), png.size(), picture));
-    EXPECT_STREQ(c.reason, fx2d::picture_error());
+    const common::LoadOutcome loaded = fx2d::load_picture_from_memory(png.data(), png.size(), picture);
+    EXPECT_FALSE(loaded);
+    EXPECT_STREQ(c.reason, loaded.why());
     EXPECT_EQ(nullptr, picture.pixels);
   }
   // A header whose checksum is wrong is damaged, whatever size it declares: not named as a size.
   std::vector<uint8_t> damaged = header_only_png(5000, 5000);
   damaged.back() ^= 1;
   Picture picture;
-  EXPECT_FALSE(fx2d::load_picture_from_memory(damaged.data(), damaged.size(), picture));
-  EXPECT_STRNE("", fx2d::picture_error());
-  EXPECT_EQ(nullptr, std::strstr(fx2d::picture_error(), "5000")) << fx2d::picture_error();
+  const common::LoadOutcome damaged_load = fx2d::load_picture_from_memory(damaged.data(), damaged.size(), picture);
+  EXPECT_FALSE(damaged_load);
+  EXPECT_STRNE("", damaged_load.why());
+  EXPECT_EQ(nullptr, std::strstr(damaged_load.why(), "5000")) << damaged_load.why();
   // Within the limit, the header alone is still no picture (the library says why).
   const std::vector<uint8_t> small = header_only_png(8, 8);
-  EXPECT_FALSE(fx2d::load_picture_from_memory(small.data(), small.size(), picture));
-  EXPECT_EQ(nullptr, std::strstr(fx2d::picture_error(), "the picture is")) << fx2d::picture_error();
+  const common::LoadOutcome small_load = fx2d::load_picture_from_memory(small.data(), small.size(), picture);
+  EXPECT_FALSE(small_load);
+  EXPECT_STRNE("", small_load.why());
+  EXPECT_EQ(nullptr, std::strstr(small_load.why(), "the picture is")) << small_load.why();
+}
+
+// A refusal's reason is its own load's: a later load, taken or refused, leaves it as it was.
+TEST(LoadPicture, EachLoadKeepsItsOwnReason) {
+  const std::vector<uint8_t> large = header_only_png(5000, 5000);
+  const std::vector<uint8_t> empty = header_only_png(0, 8);
+  Picture picture;
+  const common::LoadOutcome first = fx2d::load_picture_from_memory(large.data(), large.size(), picture);
+  const common::LoadOutcome second = fx2d::load_picture_from_memory(empty.data(), empty.size(), picture);
+  load_ok(rgba_png({{1, 2, 3, 4}}));
+  EXPECT_STREQ("the picture is 5000 x 5000 pixels, larger than the 1024 x 1024 a picture may be", first.why());
+  EXPECT_STREQ("the picture is 0 x 8 pixels: it has no pixels", second.why());
 }
 
 TEST(LoadPicture, SideLimitIsInclusive) {
@@ -386,7 +405,6 @@ TEST(LoadPicture, SideLimitIsInclusive) {
                     std::vector<uint8_t>(std::size_t(fx2d::PICTURE_MAX_SIDE), 7)};
   Picture picture = load_ok(encode_png(at_limit));
   EXPECT_EQ(fx2d::PICTURE_MAX_SIDE, picture.width);
-  EXPECT_STREQ("", fx2d::picture_error());
 }
 
 TEST(LoadPicture, ReadsFilesThroughTheSameDecoder) {
@@ -397,13 +415,16 @@ TEST(LoadPicture, ReadsFilesThroughTheSameDecoder) {
   ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), f));
   std::fclose(f);
   Picture picture;
-  ASSERT_TRUE(fx2d::load_picture(path.c_str(), picture)) << fx2d::picture_error();
+  const common::LoadOutcome loaded = fx2d::load_picture(path.c_str(), picture);
+  ASSERT_TRUE(loaded) << loaded.why();
   EXPECT_EQ(2, picture.width);
   EXPECT_EQ(5, picture.pixels[4]);
   std::remove(path.c_str());
 
   Picture missing;
-  EXPECT_FALSE(fx2d::load_picture((path + ".absent").c_str(), missing));
+  const common::LoadOutcome absent = fx2d::load_picture((path + ".absent").c_str(), missing);
+  EXPECT_FALSE(absent);
+  EXPECT_STREQ("cannot be opened: No such file or directory", absent.why());
   EXPECT_EQ(nullptr, missing.pixels);
 }
 
@@ -418,13 +439,13 @@ TEST(LoadPicture, PngSuite) {
     if (file.path().extension() != ".png") continue;
     SCOPED_TRACE(name);
     Picture picture;
-    const bool loaded = fx2d::load_picture(file.path().c_str(), picture);
+    const common::LoadOutcome loaded = fx2d::load_picture(file.path().c_str(), picture);
     if (name[0] == 'x') {
       ++damaged;
       EXPECT_FALSE(loaded);
     } else {
       ++good;
-      EXPECT_TRUE(loaded) << fx2d::picture_error();
+      EXPECT_TRUE(loaded) << loaded.why();
       if (loaded) {
         const std::size_t bytes_per_pixel = picture.format == common::FORMAT_RGBA  ? 4
                                             : picture.format == common::FORMAT_RGB ? 3

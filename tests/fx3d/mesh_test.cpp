@@ -101,8 +101,9 @@ TEST(MeshLoad, ConvertsBigEndianWordsAndZeroesTheRest) {
   const std::vector<int32_t> words = mesh_words({{65536, -720, -1}, {0, 1, 2}, {-524287, 524287, 7}},
                                                 {{0, 1, 2}});
   const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
-  ASSERT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh));
-  EXPECT_STREQ("", fx3d::mesh_error());
+  const common::LoadOutcome loaded = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh);
+  ASSERT_TRUE(loaded);
+  EXPECT_STREQ("", loaded.why());
   const int32_t* data = loaded_mesh.words.data();
   for (size_t i = 0; i < words.size(); ++i) {
     SCOPED_TRACE(i);
@@ -151,16 +152,19 @@ TEST(MeshLoad, RefusesFilesShorterThanTheirCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size(), loaded_mesh)) << fx3d::mesh_error();
-    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size(), loaded_mesh));
-    EXPECT_STREQ(c.reason, fx3d::mesh_error());
+    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size(), loaded_mesh));
+    const common::LoadOutcome loaded = fx3d::mesh_load(c.bytes.data(), c.bytes.size(), loaded_mesh);
+    EXPECT_FALSE(loaded);
+    EXPECT_STREQ(c.reason, loaded.why());
     EXPECT_EQ(0, loaded_mesh.words[0]);
   }
   // One byte more than the counts need is taken (and ignored).
   std::vector<uint8_t> longer = full;
   longer.push_back(0xEE);
-  EXPECT_TRUE(fx3d::mesh_load(longer.data(), longer.size(), loaded_mesh)) << fx3d::mesh_error();
-  EXPECT_TRUE(fx3d::mesh_load(object.data(), object.size(), loaded_mesh)) << fx3d::mesh_error();
+  for (const std::vector<uint8_t>& taken : {longer, object}) {
+    const common::LoadOutcome loaded = fx3d::mesh_load(taken.data(), taken.size(), loaded_mesh);
+    EXPECT_TRUE(loaded) << loaded.why();
+  }
 }
 
 // A file with nothing to draw (no vertex, or vertices but no face) would leave the object
@@ -182,9 +186,10 @@ TEST(MeshLoad, RefusesFilesWithNothingToDraw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size(), loaded_mesh)) << fx3d::mesh_error();
-    EXPECT_FALSE(fx3d::mesh_load(c.bytes.data(), c.bytes.size(), loaded_mesh));
-    EXPECT_STREQ(c.reason, fx3d::mesh_error());
+    ASSERT_TRUE(fx3d::mesh_load(full.data(), full.size(), loaded_mesh));
+    const common::LoadOutcome loaded = fx3d::mesh_load(c.bytes.data(), c.bytes.size(), loaded_mesh);
+    EXPECT_FALSE(loaded);
+    EXPECT_STREQ(c.reason, loaded.why());
     EXPECT_EQ(0, loaded_mesh.words.data()[0]);
   }
 }
@@ -194,9 +199,11 @@ TEST(MeshLoad, AcceptsCountsThatJustFit) {
   // 831 vertices and one face: 2498 words. 3 vertices and 829 faces: 2498 words.
   std::vector<int32_t> many_vertices = mesh_words(std::vector<Vertex>(831, Vertex{1, -1, 0}), {{0, 1, 2}});
   std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(many_vertices);
-  EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh)) << fx3d::mesh_error();
+  common::LoadOutcome loaded = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh);
+  EXPECT_TRUE(loaded) << loaded.why();
   bytes = fx3d::mesh_file_bytes(mesh_words({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, std::vector<Face>(829, Face{0, 1, 2})));
-  EXPECT_TRUE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh)) << fx3d::mesh_error();
+  loaded = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh);
+  EXPECT_TRUE(loaded) << loaded.why();
 }
 
 TEST(MeshLoad, RefusesFilesBeyondTheRendererLimits) {
@@ -225,8 +232,9 @@ TEST(MeshLoad, RefusesFilesBeyondTheRendererLimits) {
     const std::vector<uint8_t> good = fx3d::mesh_file_bytes(mesh_words(tri, {{0, 1, 2}}));
     ASSERT_TRUE(fx3d::mesh_load(good.data(), good.size(), loaded_mesh));
     const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(c.words);
-    EXPECT_FALSE(fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh));
-    EXPECT_STRNE("", fx3d::mesh_error());
+    const common::LoadOutcome loaded = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh);
+    EXPECT_FALSE(loaded);
+    EXPECT_STRNE("", loaded.why());
     // A refused image is all zero, so drawing it by mistake draws nothing.
     for (size_t i = 0; i < fx3d::MESH_DATA_WORDS; ++i) ASSERT_EQ(0, loaded_mesh.words.data()[i]) << i;
   }
@@ -494,8 +502,9 @@ TEST(MeshDraw, DamagedMeshesStayInsideTheirArrays) {
     }
     std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
     if (round % 7 == 0 && !bytes.empty()) bytes.pop_back();  // not a whole number of words
-    const bool loaded = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh);
-    EXPECT_EQ(loaded, std::string(fx3d::mesh_error()).empty());
+    const common::LoadOutcome outcome = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh);
+    const bool loaded = bool(outcome);
+    EXPECT_EQ(loaded, std::string(outcome.why()).empty());
 
     fx3d::matrix_reset(model);
     switch (round % 4) {

@@ -104,17 +104,20 @@ TEST(WindowChoice, LargestWholeScaleUpToTheAskedOneThatFitsTheScreen) {
   }
 }
 
-TEST(WindowChoice, ScaleSettingWholeIsFittedFractionalKeptAnythingElseNamedAndReplaced) {
+TEST(WindowChoice, ScaleSettingWholeIsFittedFractionalKeptWhereItFitsAnythingElseNamedAndReplaced) {
   struct Case {
     const char* setting;
-    int scale;     // 0: used as given
+    int scale;     // 0: a fraction, kept where its window fits
     bool refused;  // named on standard error, the default used instead
     int fitted;    // the 320 x 240 window's scale on a 1920 x 1080 screen (0: as given)
   };
   const Case cases[] = {
       {"3", 3, false, 3}, {"1", 1, false, 1}, {"8", 8, false, 4}, {"2.0", 2, false, 2}, {"03", 3, false, 3},
       {"8.000", 8, false, 4}, {nullptr, 3, false, 3}, {"", 3, false, 3},
-      {"1.5", 0, false, 0}, {"7.25", 0, false, 0}, {"1.05", 0, false, 0},
+      {"1.5", 0, false, 0}, {"1.05", 0, false, 0}, {"4.2", 0, false, 0}, {"4.25", 0, false, 4},
+      // A fraction whose window does not fit (7.5 made 2400 x 1800 on a 1920 x 1080 screen) is
+      // fitted down as the whole number below it would be.
+      {"7.25", 0, false, 4}, {"7.5", 0, false, 4}, {"4.5", 0, false, 4}, {"1.999", 0, false, 0},
       // Over 8 (9 made 2880 x 2160 on a 1920 x 1080 screen), under 1 (1e9 and
       // NaN made a 1 x 1 window), or not a plain number at all.
       {"9", 3, true, 3}, {"8.5", 3, true, 3}, {"12", 3, true, 3}, {"99999999999999999999", 3, true, 3},
@@ -133,11 +136,35 @@ TEST(WindowChoice, ScaleSettingWholeIsFittedFractionalKeptAnythingElseNamedAndRe
       EXPECT_NE(std::string::npos, asked.refused.find("from 1 to 8")) << asked.refused;
       EXPECT_EQ(std::string::npos, asked.refused.find('\x1b')) << "the setting's escape reached the message";
     }
-    if (asked.scale != 0) EXPECT_EQ(c.fitted, fitting_window_scale(1920, 1080, 320, 240, asked.scale));
-    else EXPECT_EQ(0, c.fitted);
+    if (c.scale == 0) EXPECT_NEAR(std::strtod(c.setting, nullptr), asked.fraction, 1e-9);
+    EXPECT_EQ(c.fitted, window_scale_on_screen(asked, 1920, 1080, 320, 240));
   }
   EXPECT_EQ("SDL12COMPAT_WINDOW_SCALING='\\x1b[2J' is not a scale from 1 to 8; the window takes its default scale",
             asked_window_scale("\x1b[2J").refused);
+}
+
+TEST(WindowChoice, FractionalScaleKeptWhereTheWindowFitsElseFittedDown) {
+  const struct {
+    int screen_w, screen_h;
+    bool screen_640;
+    const char* setting;
+    int scale;  // 0: the fraction as given
+  } cases[] = {
+      // The exact edge: 480 x 360 with the 16 x 64 frame fills 496 x 424; one pixel less either way does not fit.
+      {496, 424, false, "1.5", 0}, {495, 424, false, "1.5", 1}, {496, 423, false, "1.5", 1},
+      {1920, 1080, true, "1.5", 0},  // 960 x 720
+      {1920, 1080, true, "2.5", 2},  // 1600 x 1200 hangs off; 2x (1280 x 960) fits
+      {1920, 1080, true, "7.5", 2},
+      {640, 480, false, "3.5", 1},  // never below 1, even when nothing fits
+      {0, 0, false, "7.5", 0},      // size unknown: as given
+      {3840, 2160, false, "7.5", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) + (c.screen_640 ? " 640" : " 320") +
+                 " asked " + c.setting);
+    const int w = c.screen_640 ? 640 : 320, h = c.screen_640 ? 480 : 240;
+    EXPECT_EQ(c.scale, window_scale_on_screen(asked_window_scale(c.setting), c.screen_w, c.screen_h, w, h));
+  }
 }
 
 TEST(Presentation, NeverMoreOftenThanEvery16MsAndALateFrameOwesNothing) {

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
 
   // The last frame's inputs again (the clock has not moved since), at other frame times.
   FrameInputs in = take_frame_inputs(run->music, host);
-  const int32_t native_ms = int32_t(now);  // the last frame's time
+  const int32_t native_ms = int32_t(now);  // the host's clock when the last frame was drawn
   int32_t best_ms = native_ms;
   std::size_t best = SIZE_MAX;
   for (int32_t t = native_ms - 3000; t <= native_ms + 3000; ++t) {

@@ -253,7 +253,7 @@ class ShowRun {
     h.add(host_.last_picture);
     h.add(host_.frame_sound.value());
     host_.frame_sound = Hash(3);
-    const FrameDigest f{t_, state_.position, show_->drawn_scene, h.value()};
+    const FrameDigest f{t_, music::song_position(tune_), show_->drawn_scene, h.value()};
     frames_.push_back(f);
     run_.frames.push_back(f.digest);
     if (expected != nullptr && (n >= expected->frames.size() || expected->frames[n] != f.digest) &&

@@ -319,7 +319,8 @@ TEST_F(ShowScenes, ObjectSceneAfterAFrameWithNothingProjectedRestoresNothing) {
     EXPECT_TRUE(canvas_is_picture());
   }
 
-  ASSERT_TRUE(fx3d::mesh_load(triangle.data(), triangle.size(), data().mesh)) << fx3d::mesh_error();
+  const common::LoadOutcome loaded = fx3d::mesh_load(triangle.data(), triangle.size(), data().mesh);
+  ASSERT_TRUE(loaded) << loaded.why();
   draw_scene(show, test_frame(), inputs_at(1032, 0));
   EXPECT_FALSE(show.scenes.object.silhouette.empty());
   EXPECT_FALSE(canvas_is_picture());  // the silhouette is cut in

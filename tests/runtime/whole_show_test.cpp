@@ -102,7 +102,7 @@ TEST(WholeShow, PlaysEveryScenePositionAndOverlayOnceAndEndsAfter1362) {
     running = run_frame(host, tune, show, state);
     allocations_in_frames += allocations.load() - before;
     counting = false;
-    frames.push_back({state.position, show.drawn_scene});
+    frames.push_back({music::song_position(tune), show.drawn_scene});
     for (std::size_t i = 0; i < OVERLAY_ENTRIES; ++i) {
       const fx2d::OverlayEntry& e = show.overlay_schedule[i];
       if (e.shown_ms > 0 && first_active[i] < 0) first_active[i] = n;

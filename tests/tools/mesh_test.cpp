@@ -79,7 +79,8 @@ TEST(GunMesh, TheShowLoadsTheFileWordForWord) {
   fx3d::Mesh loaded_mesh;
   const std::vector<int32_t>& words = gun_words();
   const std::vector<uint8_t> file = fx3d::mesh_file_bytes(words);
-  ASSERT_TRUE(fx3d::mesh_load(file.data(), file.size(), loaded_mesh)) << fx3d::mesh_error();
+  const common::LoadOutcome outcome = fx3d::mesh_load(file.data(), file.size(), loaded_mesh);
+  ASSERT_TRUE(outcome) << outcome.why();
   const int32_t* loaded = loaded_mesh.words.data();
   for (std::size_t i = 0; i < fx3d::MESH_DATA_WORDS; ++i) {
     ASSERT_EQ(loaded[i], i < words.size() ? words[i] : 0) << "word " << i;

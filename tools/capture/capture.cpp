@@ -67,8 +67,8 @@ class CaptureHost final : public runtime::VirtualHost {
     pending_base_ += n;
   }
 
-  // Hands on the frame run_frame just presented, with the song position the frame loop
-  // drew it from (its FrameLoopState), so the sink and the range see what the frame shows.
+  // Hands on the frame run_frame just presented, with the song position the frame was drawn
+  // from (the music's, synced once by that frame), so the sink and the range see what it shows.
   void hand_on_frame(int32_t position) {
     if (presented_ == nullptr) return;
     const common::ConstFrameBuffer frame = common::as_const_frame(presented_);
@@ -164,7 +164,7 @@ Result run_capture(const Options& options, Sink& sink) {
     }
     host->advance_to(uint32_t(n * 1000 / options.fps));
     running = runtime::run_frame(*host, *music, *show, state);
-    host->hand_on_frame(state.position);
+    host->hand_on_frame(music::song_position(*music));
     if (host->in_range)
       host->flush_audio(audio_frame_of(n + 1, options.fps));
     else if (!host->past_range)

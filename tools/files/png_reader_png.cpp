@@ -11,8 +11,8 @@ namespace tools {
 
 bool png_decode_rgba(std::span<const uint8_t> file, RgbaImage& out, std::string& error) {
   common::Picture picture;
-  if (!fx2d::load_picture_from_memory(file.data(), file.size(), picture)) {
-    error = fx2d::picture_error();
+  if (const common::LoadOutcome loaded = fx2d::load_picture_from_memory(file.data(), file.size(), picture); !loaded) {
+    error = loaded.why();
     return false;
   }
   if (picture.bit_depth != 8) {

@@ -160,10 +160,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (host.hash)
-      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), int(run->loop.position),
+      std::printf("frame %lld %d %s %016llx\n", static_cast<long long>(n), int(music::song_position(run->music)),
                   runtime::scene_name(scene), static_cast<unsigned long long>(host.frame_hash));
     else
-      std::printf("frame %lld %d %s\n", static_cast<long long>(n), int(run->loop.position), runtime::scene_name(scene));
+      std::printf("frame %lld %d %s\n", static_cast<long long>(n), int(music::song_position(run->music)), runtime::scene_name(scene));
   }
   std::printf("audio %lld %016llx\n", static_cast<long long>(host.audio_frames),
               static_cast<unsigned long long>(host.audio_hash));

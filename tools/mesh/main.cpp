@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   const std::vector<int32_t> words = tools::mesh_words(mesh);
   const std::vector<uint8_t> bytes = fx3d::mesh_file_bytes(words);
   // The show's own loader decides: a file it would refuse at start-up is never written.
-  if (!fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh)) {
-    std::fprintf(stderr, "the show would refuse this mesh: %s\n", fx3d::mesh_error());
+  if (const common::LoadOutcome loaded = fx3d::mesh_load(bytes.data(), bytes.size(), loaded_mesh); !loaded) {
+    std::fprintf(stderr, "the show would refuse this mesh: %s\n", loaded.why());
     return 1;
   }
   std::string error;

@@ -102,10 +102,10 @@ struct CrossfadeState {
 };
 
 struct ObjectState {
-  // After a frame of this scene the canvas holds picture 7 with that frame's silhouette cut
-  // in, which lies inside this box.
-  fx3d::ScreenBox silhouette;
-  fx3d::MeshScratch mesh_scratch;  // the renderer's projections and spans; nothing carries over
+  // Each frame's own: nothing carries over from one frame to the next.
+  fx3d::HalftoneCover cover;       // the pixels the silhouette covers, on the rows the dots sample
+  fx3d::HalftoneScratch halftone;  // where the dots are put together, a strip of rows at a time
+  fx3d::MeshScratch mesh_scratch;  // the renderer's projections and spans
 };
 
 struct BranchesState {

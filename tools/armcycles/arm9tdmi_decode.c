@@ -44,10 +44,10 @@ static struct decoded halfword_transfer(uint32_t insn)
         d.kind = K_LOAD_NARROW; d.loads = (int8_t)rd;
         if (rd == 15) { d.cycles = 5; d.loads = -1; }
     } else if ((insn & 0x60) == 0x40) {                 /* LDRD (v5E): two words */
-        d.kind = K_LOAD_WORD; d.cycles = 2; d.loads = (int8_t)(rd + 1);
+        d.cycles = 2; d.loads = (int8_t)(rd + 1);
         d.writes |= reg_bit(rd) | reg_bit(rd + 1);
     } else {
-        d.kind = K_STORE; d.reads |= reg_bit(rd);
+        d.reads |= reg_bit(rd);
         if ((insn & 0x60) == 0x60) d.cycles = 2;        /* STRD (v5E) */
     }
     return d;
@@ -84,10 +84,10 @@ static struct decoded word_transfer(uint32_t insn)
     d.reads = reg_bit(rn) | ((insn & (1u << 25)) ? reg_bit(rm) : 0);
     d.writes = transfer_writes(insn, load, rd);
     if (load) {
-        d.kind = byte ? K_LOAD_NARROW : K_LOAD_WORD; d.loads = (int8_t)rd;
+        d.kind = byte ? K_LOAD_NARROW : K_OTHER; d.loads = (int8_t)rd;
         if (rd == 15) { d.cycles = 5; d.loads = -1; }
     } else {
-        d.kind = K_STORE; d.reads |= reg_bit(rd);
+        d.reads |= reg_bit(rd);
     }
     return d;
 }
@@ -106,12 +106,9 @@ static struct decoded block_transfer(uint32_t insn)
     d.reads = reg_bit(rn);
     d.writes = writeback ? reg_bit(rn) : 0;
     if (load) {
-        d.kind = K_LOAD_MULTI;
         d.writes |= (uint16_t)list;
         if (list & 0x8000) d.cycles += 4;
         else if (list) d.loads = (int8_t)(31 - __builtin_clz(list));
-    } else {
-        d.kind = K_STORE;
     }
     return d;
 }
@@ -131,7 +128,7 @@ struct decoded arm9tdmi_decode(uint32_t insn)
     } else if ((insn & 0x0FC000F0) == 0x00000090 || (insn & 0x0F8000F0) == 0x00800090) {
         d = multiply(insn);
     } else if ((insn & 0x0FB00FF0) == 0x01000090) {     /* SWP, SWPB: 2 */
-        d.cycles = 2; d.kind = K_SWAP; d.memory = true; d.loads = (int8_t)rd;
+        d.cycles = 2; d.memory = true; d.loads = (int8_t)rd;
         d.reads = reg_bit(rn) | reg_bit(rm); d.writes = reg_bit(rd);
     } else if ((insn & 0x0E000090) == 0x00000090 && (insn & 0x60)) {
         d = halfword_transfer(insn);

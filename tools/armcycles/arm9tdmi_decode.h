@@ -13,8 +13,9 @@
    an upper bound (qemu 7.2's plugins cannot read registers). */
 #define MUL_M_BOUND 4
 
-enum insn_kind { K_OTHER, K_LOAD_WORD, K_LOAD_NARROW, K_LOAD_MULTI, K_STORE, K_SWAP, K_MULTIPLY,
-                 K_COPROCESSOR };
+/* What the timing treats apart: a byte or halfword load (one stage more before its register
+   can be read), a multiply (its early termination), a coprocessor instruction (counted). */
+enum insn_kind { K_OTHER, K_LOAD_NARROW, K_MULTIPLY, K_COPROCESSOR };
 
 struct decoded {
     uint32_t cycles;        /* when it runs: no interlock, and a multiply without its m cycles */

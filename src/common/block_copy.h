@@ -14,6 +14,12 @@ namespace common {
 // otherwise the copy is memcpy's.
 void block_copy(void* dst, const void* src, size_t bytes);
 
+// Copies `count` 16-bit pixels from `src` to `dst` (each 2-byte aligned, not overlapping).
+// Where the two lie a halfword apart mod 4 (a row copied from an odd column to an even one),
+// byte-wise memcpy would store every byte alone; here each word is put together from two
+// source words and stored in bursts as block_copy does.
+void block_copy16(uint16_t* dst, const uint16_t* src, size_t count);
+
 // Writes `value` into `count` consecutive 16-bit pixels from `dst` (2-byte aligned).
 void block_fill16(uint16_t* dst, uint16_t value, size_t count);
 

@@ -51,6 +51,27 @@ TEST(BlockCopy, CopiesAWholeFrame) {
   EXPECT_EQ(0x1234, screen[16 + source.size()]);
 }
 
+TEST(BlockCopy, Copies16BitPixelsAtEveryHalfwordAlignment) {
+  std::vector<uint16_t> source(1100 + 4);
+  for (size_t i = 0; i < source.size(); ++i) {
+    source[i] = uint16_t(i * 40503u + 7);
+  }
+  for (size_t count : sizes) {
+    for (size_t dst_offset = 0; dst_offset < 2; ++dst_offset) {
+      for (size_t src_offset = 0; src_offset < 2; ++src_offset) {
+        SCOPED_TRACE(testing::Message() << count << " pixels, dst +" << dst_offset << ", src +" << src_offset);
+        std::vector<uint16_t> out(count + 2 * GUARD + 2, 0xA5A5);
+        common::block_copy16(out.data() + GUARD + dst_offset, source.data() + 1 + src_offset, count);
+        for (size_t i = 0; i < out.size(); ++i) {
+          const bool inside = i >= GUARD + dst_offset && i < GUARD + dst_offset + count;
+          const uint16_t want = inside ? source[i - GUARD - dst_offset + 1 + src_offset] : 0xA5A5;
+          ASSERT_EQ(want, out[i]) << "at pixel " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(BlockFill, Fills16BitPixelsAtBothAlignments) {
   for (size_t count : sizes) {
     for (size_t offset : {0, 1}) {

@@ -77,8 +77,7 @@ void object_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
     const int32_t w = noise_slide_width(d2);
     const uint16_t* noise = data.pictures[PIC_WHITENOISE].rgb565();
     for (int r = 0; r < FRAME_HEIGHT; ++r)
-      common::block_copy(frame.data() + r * FRAME_WIDTH, noise + r * FRAME_WIDTH + (FRAME_WIDTH - w),
-                         std::size_t(w) * sizeof(uint16_t));
+      common::block_copy16(frame.data() + r * FRAME_WIDTH, noise + r * FRAME_WIDTH + (FRAME_WIDTH - w), std::size_t(w));
   }
 }
 

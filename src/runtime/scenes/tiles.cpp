@@ -1,7 +1,6 @@
 // 500..699: circle tiles, a circle pattern scrolled under a differently spaced circle mask,
 // with the greeting plates uncovered on their rows. A function of the frame time and the
 // position; no state.
-#include <array>
 #include <cassert>
 #include <cmath>
 
@@ -39,25 +38,26 @@ void draw_circle_tiles(common::FrameBuffer frame, const common::Picture& tile, c
   // The tile and the mask in one pass: copying the tiles first and cutting the mask in over
   // the whole frame afterwards read the frame back from memory (150 KB later, nothing of it
   // is left in the handheld's 16 KB data cache).
-#if defined(__arm__)
-  // On the handheld's core a pixel stored straight into the frame, whose lines are not in the
-  // data cache, is a write-buffer entry of its own: each row is put together in a buffer that
-  // stays in the cache and goes to the frame in 8-word bursts.
-  alignas(32) std::array<uint16_t, FRAME_WIDTH> row;
-#endif
   for (int l = 0; l < FRAME_HEIGHT; ++l) {
     uint16_t* dst = frame.data() + l * FRAME_WIDTH;
-#if defined(__arm__)
-    uint16_t* out = row.data();
-#else
-    uint16_t* out = dst;
-#endif
     const uint16_t* src = tile_px + tile.width * (oy + l) + ox;
     const uint16_t* m = mask_px + mask.width * (my + l) + mx;
-    for (int x = 0; x < FRAME_WIDTH; ++x) out[x] = uint16_t(src[x] & m[x]);  // black cuts a hole, white keeps
-#if defined(__arm__)
-    common::block_copy(dst, out, sizeof row);
+#if defined(__arm__) && !defined(__thumb__)
+    // On the handheld's core a pixel stored straight into the frame, whose lines are not in
+    // the data cache, is a write-buffer entry of its own: sixteen pixels go in one burst.
+    if (reinterpret_cast<uintptr_t>(dst) % 4 == 0) {
+      using Words [[gnu::may_alias]] = uint32_t;
+      auto* d = reinterpret_cast<Words*>(dst);
+      const auto pair = [&](int x) { return uint32_t(src[x] & m[x]) | uint32_t(src[x + 1] & m[x + 1]) << 16; };
+      static_assert(FRAME_WIDTH % 16 == 0);
+      for (int x = 0; x < FRAME_WIDTH; x += 16, d += 8) {
+        common::store_burst(d, pair(x), pair(x + 2), pair(x + 4), pair(x + 6), pair(x + 8), pair(x + 10),
+                            pair(x + 12), pair(x + 14));
+      }
+      continue;
+    }
 #endif
+    for (int x = 0; x < FRAME_WIDTH; ++x) dst[x] = uint16_t(src[x] & m[x]);  // black cuts a hole, white keeps
   }
 }
 

@@ -1,6 +1,7 @@
 // The ARM bursts are inline assembly of ARMv4T instructions only (ldm/stm, no ldrd/strd or
 // pld), in ARM state; the registers they use are declared clobbered, so the compiler saves
-// the callee-saved ones around the loop. Other machines and Thumb code take memcpy/memset.
+// the callee-saved ones around the loop. Other machines and Thumb code have the header's
+// inline memcpy and loops.
 #include "common/block_copy.h"
 
 #include <cstring>
@@ -132,24 +133,6 @@ void block_fill16(uint16_t* dst, uint16_t value, size_t count) {
     fill_bursts(reinterpret_cast<uint32_t*>(dst), value * 0x10001u, bursts);
   }
   for (size_t i = bursts * (BURST_BYTES / 2); i < count; ++i) {
-    dst[i] = value;
-  }
-}
-
-#else
-
-void block_copy(void* dst, const void* src, size_t bytes) { std::memcpy(dst, src, bytes); }
-
-void block_copy16(uint16_t* dst, const uint16_t* src, size_t count) { std::memcpy(dst, src, count * sizeof(uint16_t)); }
-
-void block_fill32(uint32_t* dst, uint32_t value, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    dst[i] = value;
-  }
-}
-
-void block_fill16(uint16_t* dst, uint16_t value, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
     dst[i] = value;
   }
 }

@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace common {
+
+#if defined(__arm__) && !defined(__thumb__)
 
 // Copies `bytes` bytes from `src` to `dst`, as memcpy does: the two must not overlap. Any
 // alignment and any size, 0 included; the bursts need `dst` and `src` equally aligned mod 4,
@@ -26,7 +29,6 @@ void block_fill16(uint16_t* dst, uint16_t value, size_t count);
 // Writes `value` into `count` consecutive 32-bit words from `dst` (4-byte aligned).
 void block_fill32(uint32_t* dst, uint32_t value, size_t count);
 
-#if defined(__arm__) && !defined(__thumb__)
 // Stores w0..w7 to the eight words from `dst` (word-aligned) with one store-multiple: one
 // write-buffer entry where eight single stores would be eight. ARM only.
 inline void store_burst(uint32_t* dst, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4, uint32_t w5,
@@ -44,6 +46,22 @@ inline void store_burst(uint32_t* dst, uint32_t w0, uint32_t w1, uint32_t w2, ui
                : [d] "r"(dst), "r"(r3), "r"(r4), "r"(r5), "r"(r6), "r"(r7), "r"(r8), "r"(r9), "r"(r10)
                : "memory");
 }
+
+#else
+
+// Elsewhere the library's copies are as wide as the machine allows; inline, so a call costs
+// what memcpy's does.
+inline void block_copy(void* dst, const void* src, size_t bytes) { std::memcpy(dst, src, bytes); }
+inline void block_copy16(uint16_t* dst, const uint16_t* src, size_t count) {
+  std::memcpy(dst, src, count * sizeof(uint16_t));
+}
+inline void block_fill16(uint16_t* dst, uint16_t value, size_t count) {
+  for (size_t i = 0; i < count; ++i) dst[i] = value;
+}
+inline void block_fill32(uint32_t* dst, uint32_t value, size_t count) {
+  for (size_t i = 0; i < count; ++i) dst[i] = value;
+}
+
 #endif
 
 }  // namespace common

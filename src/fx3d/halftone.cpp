@@ -216,12 +216,18 @@ void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int3
 
 namespace {
 
-// The slot of row y in a HalftoneCover, or -1 for a row the filter never samples.
-int32_t cover_slot(int32_t y) {
-  if (y % DOT_PITCH == 0) return 2 * (y / DOT_PITCH);
-  if ((y + DOT_REACH) % DOT_PITCH == 0) return 2 * ((y + DOT_REACH) / DOT_PITCH) - 1;
-  return -1;
-}
+// Row y's slot in a HalftoneCover, or -1 for a row the filter never samples: a table, as the
+// core has no divide instruction and every sample looks its row up.
+inline constexpr std::array<int8_t, common::FRAME_HEIGHT> cover_slot = [] {
+  std::array<int8_t, common::FRAME_HEIGHT> slots{};
+  for (int32_t y = 0; y < common::FRAME_HEIGHT; ++y) {
+    slots[std::size_t(y)] = y % DOT_PITCH == 0                ? int8_t(2 * (y / DOT_PITCH))
+                            : (y + DOT_REACH) % DOT_PITCH == 0 ? int8_t(2 * ((y + DOT_REACH) / DOT_PITCH) - 1)
+                                                               : int8_t(-1);
+  }
+  return slots;
+}();
+static_assert(cover_slot[0] == 0 && cover_slot[3] == 1 && cover_slot[9] == 2 && cover_slot[237] == COVER_ROWS - 1);
 
 // The dot colours of one band of cells, at most one a DOT_PITCH across the frame.
 inline constexpr int32_t BAND_CELLS = (common::FRAME_WIDTH + DOT_PITCH - 1) / DOT_PITCH;
@@ -231,7 +237,7 @@ using BandCells = std::array<CellColour, BAND_CELLS>;
 
 void halftone_cover_span(HalftoneCover& cover, int32_t y, int32_t x_first, int32_t x_last) {
   assert(y >= 0 && y < common::FRAME_HEIGHT && x_first >= 0 && x_first <= x_last && x_last < common::FRAME_WIDTH);
-  const int32_t slot = cover_slot(y);
+  const int32_t slot = cover_slot[std::size_t(y)];
   if (slot < 0) return;
   std::array<uint32_t, COVER_WORDS>& row = cover.bits[std::size_t(slot)];
   const int32_t first_word = x_first / 32, last_word = x_last / 32;
@@ -254,7 +260,7 @@ void halftone_draw_cut(common::FrameBuffer destination, const uint32_t* picture,
   if (h <= 0 || w <= 0) return;
   assert(picture != nullptr);
   const auto read = [&](int32_t x, int32_t y) -> uint32_t {
-    const uint32_t word = cover.bits[std::size_t(cover_slot(y))][std::size_t(x / 32)];
+    const uint32_t word = cover.bits[std::size_t(cover_slot[std::size_t(y)])][std::size_t(x / 32)];
     return (word >> (x % 32)) & 1 ? 0 : picture[y * w + x];
   };
   const auto sample_band = [&](int32_t band, BandCells& cells) {

@@ -263,6 +263,17 @@ void halftone_draw_cut(common::FrameBuffer destination, const uint32_t* picture,
     const uint32_t word = cover.bits[std::size_t(cover_slot[std::size_t(y)])][std::size_t(x / 32)];
     return (word >> (x % 32)) & 1 ? 0 : picture[y * w + x];
   };
+#if !defined(__arm__)
+  // Hosts whose caches allocate on writes gain nothing from the strips: the frame cleared
+  // and the dots drawn into it whole, as halftone_draw does, in fewer instructions.
+  std::fill(destination.begin(), destination.begin() + std::ptrdiff_t(w) * h, uint16_t{0});
+  for (int32_t band = 0, cy = 0; cy <= h - 1; ++band, cy += DOT_PITCH) {
+    for (int32_t cx = (band & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
+      draw_dot(tables, destination, cx, cy, sample_cell(tables, ramp, read, cx, cy));
+    }
+  }
+  (void)scratch;
+#else
   const auto sample_band = [&](int32_t band, BandCells& cells) {
     int32_t i = 0;
     for (int32_t cx = (band & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
@@ -292,6 +303,7 @@ void halftone_draw_cut(common::FrameBuffer destination, const uint32_t* picture,
     }
     common::block_copy(destination.data() + y_begin * w, strip, strip_bytes);
   }
+#endif
 }
 
 }  // namespace fx3d

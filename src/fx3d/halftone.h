@@ -78,9 +78,10 @@ void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int3
                    const HalftoneTables& tables);
 
 // As halftone_draw on a destination cleared to 0, of `picture` with the pixels `cover` marks
-// taken as 0: the same pixels, but every destination pixel is written once, in strips of
+// taken as 0. On the handheld's core every destination pixel is written once, in strips of
 // HALFTONE_STRIP_ROWS rows put together in `scratch`, so the dots' many small stores stay
-// in the cache and the destination gets whole lines. With fresh tables it draws nothing.
+// in the cache and the destination gets whole lines; elsewhere it clears and draws in place.
+// With fresh tables it draws nothing.
 void halftone_draw_cut(common::FrameBuffer destination, const uint32_t* picture, const HalftoneCover& cover,
                        int32_t gain, const HalftoneTables& tables, HalftoneScratch& scratch);
 

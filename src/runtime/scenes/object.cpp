@@ -63,8 +63,8 @@ void object_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   fx3d::matrix_rotate_y(m, float(t) * 0.001f);
   if (flies_at_viewer) fx3d::matrix_rotate_z(m, float(d2) * 0.005f);
   // The silhouette is black cut into the picture; the dots read the picture only at their
-  // cells' samples, so it is kept as the pixels it covers on the rows they sample, and
-  // neither the picture nor the frame is copied or cleared first.
+  // cells' samples, so it is kept as the pixels it covers on the rows they sample, and the
+  // picture is never copied.
   s.cover = fx3d::HalftoneCover{};
   fx3d::mesh_draw_cover(data.mesh, m, s.cover, s.mesh_scratch);
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "common/block_copy.h"
 #include "fx3d/flight_tables.h"
 
 namespace fx2d {
@@ -465,7 +466,7 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   uint8_t* band = scratch.band.data();
   for (int32_t y0 = 0; y0 < FRAME_HEIGHT; y0 += PAINT_BAND_ROWS) {
     const int32_t y1 = y0 + PAINT_BAND_ROWS - 1;
-    std::memcpy(band, canvas + y0 * FRAME_WIDTH, scratch.band.size());
+    common::block_copy(band, canvas + y0 * FRAME_WIDTH, scratch.band.size());
     for (int32_t k = 0; k < n_in_sight; ++k) {
       const PaintProjected& p = scratch.in_sight[std::size_t(k)];
       if (p.top > y1 || p.bottom < y0) continue;

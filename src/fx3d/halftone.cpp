@@ -7,6 +7,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include "common/block_copy.h"
 
 namespace fx3d {
 
@@ -36,9 +39,10 @@ constexpr bool divide_sum_exact() {
 static_assert(divide_sum_exact());
 
 // Averages the samples (cx - 6, cy - 6), (cx, cy - 6), (cx - 6, cy), (cx, cy) that lie in the
-// image, rows first; alpha counts as a fourth channel of the brightness.
-CellColour sample_cell(const HalftoneTables& tables, const DotRamp& ramp, const uint32_t* source, int32_t cx,
-                       int32_t cy) {
+// image, rows first; alpha counts as a fourth channel of the brightness. `pixel(x, y)` reads
+// the source.
+template <typename Pixel>
+CellColour sample_cell(const HalftoneTables& tables, const DotRamp& ramp, Pixel pixel, int32_t cx, int32_t cy) {
   const int32_t w = tables.width;
   uint32_t sum_b = 0, sum_g = 0, sum_r = 0, sum_a = 0, n = 0;
   for (const int32_t y : {cy - DOT_REACH, cy}) {
@@ -47,7 +51,7 @@ CellColour sample_cell(const HalftoneTables& tables, const DotRamp& ramp, const 
     for (const int32_t x : {cx - DOT_REACH, cx}) {
       if (x < 0) continue;
       if (x >= w) break;
-      const uint32_t p = source[y * w + x];
+      const uint32_t p = pixel(x, y);
       sum_b += p & 0xFF;
       sum_g += (p >> 8) & 0xFF;
       sum_r += (p >> 16) & 0xFF;
@@ -104,6 +108,28 @@ void fill_run(uint16_t* p, int32_t n, uint16_t colour) {
 }
 #endif  // unaligned stores
 
+// Draws the part of a dot on image rows y_begin..y_end - 1 (within the image) into `rows`,
+// which holds those rows at the image's pitch: the dot box cut to them and to the image's
+// columns, so the inner loop needs no edge tests.
+void draw_dot_cut(const HalftoneTables& tables, uint16_t* rows, int32_t y_begin, int32_t y_end, int32_t cx, int32_t cy,
+                  CellColour cell) {
+  const int32_t w = tables.width;
+  const auto& runs = tables.runs[cell.dot_size];
+  const DotRun dot_rows = tables.rows[cell.dot_size];
+  const int32_t r_first = std::max<int32_t>({y_begin - cy + DOT_REACH, dot_rows.first});
+  const int32_t r_end = std::min<int32_t>({DOT_BOX, y_end - cy + DOT_REACH, dot_rows.end});
+  const int32_t s_first = std::max<int32_t>(0, DOT_REACH - cx);
+  const int32_t s_end = std::min(DOT_BOX, w - cx + DOT_REACH);
+  for (int32_t r = r_first; r < r_end; ++r) {
+    const int32_t first = std::max<int32_t>(runs[r].first, s_first);
+    const int32_t end = std::min<int32_t>(runs[r].end, s_end);
+    // Index of the box's column 0 on this row; it may lie left of the row, but the run is
+    // cut to s_first, so every written index is inside the image.
+    const int32_t row_base = (cy - DOT_REACH + r - y_begin) * w + (cx - DOT_REACH);
+    if (first < end) fill_run(rows + row_base + first, end - first, cell.rgb565);
+  }
+}
+
 void draw_dot(const HalftoneTables& tables, common::FrameBuffer destination, int32_t cx, int32_t cy, CellColour cell) {
   const int32_t w = tables.width;
   const auto& runs = tables.runs[cell.dot_size];
@@ -117,19 +143,7 @@ void draw_dot(const HalftoneTables& tables, common::FrameBuffer destination, int
     }
     return;
   }
-  // The dot box cut to the image, so the inner loop needs no edge tests.
-  const int32_t r_first = std::max<int32_t>(0, DOT_REACH - cy);
-  const int32_t r_end = std::min(DOT_BOX, tables.height - cy + DOT_REACH);
-  const int32_t s_first = std::max<int32_t>(0, DOT_REACH - cx);
-  const int32_t s_end = std::min(DOT_BOX, w - cx + DOT_REACH);
-  for (int32_t r = std::max<int32_t>(r_first, rows.first); r < std::min<int32_t>(r_end, rows.end); ++r) {
-    const int32_t first = std::max<int32_t>(runs[r].first, s_first);
-    const int32_t end = std::min<int32_t>(runs[r].end, s_end);
-    // Index of the box's column 0 on this row; it may lie left of the row, but the run is
-    // cut to s_first, so every written index is inside the image.
-    const int32_t row_base = (cy - DOT_REACH + r) * w + (cx - DOT_REACH);
-    for (int32_t s = first; s < end; ++s) destination[row_base + s] = cell.rgb565;
-  }
+  draw_dot_cut(tables, destination.data(), 0, tables.height, cx, cy, cell);
 }
 
 }  // namespace
@@ -191,12 +205,105 @@ void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int3
   const int32_t h = tables.height;
   if (h <= 0 || w <= 0) return;
   assert(source != nullptr);
+  const auto read = [source, w](int32_t x, int32_t y) { return source[y * w + x]; };
   for (int32_t band = 0, cy = 0; cy <= h - 1; ++band, cy += DOT_PITCH) {
     // Odd bands are shifted by half a pitch (4 pixels) for the hexagonal pattern.
     for (int32_t cx = (band & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
-      draw_dot(tables, destination, cx, cy, sample_cell(tables, ramp, source, cx, cy));
+      draw_dot(tables, destination, cx, cy, sample_cell(tables, ramp, read, cx, cy));
     }
   }
+}
+
+namespace {
+
+// Row y's slot in a HalftoneCover, or -1 for a row the filter never samples: a table, as the
+// core has no divide instruction and every sample looks its row up.
+inline constexpr std::array<int8_t, common::FRAME_HEIGHT> cover_slot = [] {
+  std::array<int8_t, common::FRAME_HEIGHT> slots{};
+  for (int32_t y = 0; y < common::FRAME_HEIGHT; ++y) {
+    slots[std::size_t(y)] = y % DOT_PITCH == 0                ? int8_t(2 * (y / DOT_PITCH))
+                            : (y + DOT_REACH) % DOT_PITCH == 0 ? int8_t(2 * ((y + DOT_REACH) / DOT_PITCH) - 1)
+                                                               : int8_t(-1);
+  }
+  return slots;
+}();
+static_assert(cover_slot[0] == 0 && cover_slot[3] == 1 && cover_slot[9] == 2 && cover_slot[237] == COVER_ROWS - 1);
+
+// The dot colours of one band of cells, at most one a DOT_PITCH across the frame.
+inline constexpr int32_t BAND_CELLS = (common::FRAME_WIDTH + DOT_PITCH - 1) / DOT_PITCH;
+using BandCells = std::array<CellColour, BAND_CELLS>;
+
+}  // namespace
+
+void halftone_cover_span(HalftoneCover& cover, int32_t y, int32_t x_first, int32_t x_last) {
+  assert(y >= 0 && y < common::FRAME_HEIGHT && x_first >= 0 && x_first <= x_last && x_last < common::FRAME_WIDTH);
+  const int32_t slot = cover_slot[std::size_t(y)];
+  if (slot < 0) return;
+  std::array<uint32_t, COVER_WORDS>& row = cover.bits[std::size_t(slot)];
+  const int32_t first_word = x_first / 32, last_word = x_last / 32;
+  const uint32_t first_mask = ~0u << (x_first % 32);
+  const uint32_t last_mask = ~0u >> (31 - x_last % 32);
+  if (first_word == last_word) {
+    row[std::size_t(first_word)] |= first_mask & last_mask;
+    return;
+  }
+  row[std::size_t(first_word)] |= first_mask;
+  for (int32_t i = first_word + 1; i < last_word; ++i) row[std::size_t(i)] = ~0u;
+  row[std::size_t(last_word)] |= last_mask;
+}
+
+void halftone_draw_cut(common::FrameBuffer destination, const uint32_t* picture, const HalftoneCover& cover,
+                       int32_t gain, const HalftoneTables& tables, HalftoneScratch& scratch) {
+  const DotRamp ramp = halftone_ramp(gain);
+  const int32_t w = tables.width;
+  const int32_t h = tables.height;
+  if (h <= 0 || w <= 0) return;
+  assert(picture != nullptr);
+  const auto read = [&](int32_t x, int32_t y) -> uint32_t {
+    const uint32_t word = cover.bits[std::size_t(cover_slot[std::size_t(y)])][std::size_t(x / 32)];
+    return (word >> (x % 32)) & 1 ? 0 : picture[y * w + x];
+  };
+#if !defined(__arm__)
+  // Hosts whose caches allocate on writes gain nothing from the strips: the frame cleared
+  // and the dots drawn into it whole, as halftone_draw does, in fewer instructions.
+  std::fill(destination.begin(), destination.begin() + std::ptrdiff_t(w) * h, uint16_t{0});
+  for (int32_t band = 0, cy = 0; cy <= h - 1; ++band, cy += DOT_PITCH) {
+    for (int32_t cx = (band & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
+      draw_dot(tables, destination, cx, cy, sample_cell(tables, ramp, read, cx, cy));
+    }
+  }
+  (void)scratch;
+#else
+  const auto sample_band = [&](int32_t band, BandCells& cells) {
+    int32_t i = 0;
+    for (int32_t cx = (band & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
+      cells[std::size_t(i++)] = sample_cell(tables, ramp, read, cx, band * DOT_PITCH);
+    }
+  };
+  // Strip k holds rows 9k..9k + 8: the lower rows of band k's dots, then the upper rows of
+  // band k + 1's, drawn in that order as halftone_draw draws them.
+  static_assert(HALFTONE_STRIP_ROWS == DOT_PITCH && DOT_BOX - DOT_REACH <= DOT_PITCH && DOT_REACH < DOT_PITCH);
+  const int32_t bands = (h - 1) / DOT_PITCH + 1;
+  BandCells upper{}, lower{};
+  sample_band(0, upper);
+  for (int32_t band = 0; band < bands; ++band) {
+    const int32_t y_begin = band * DOT_PITCH;
+    const int32_t y_end = std::min(h, y_begin + HALFTONE_STRIP_ROWS);
+    std::swap(upper, lower);  // lower: this band's cells, upper: the next band's
+    const bool next = band + 1 < bands;
+    if (next) sample_band(band + 1, upper);
+    uint16_t* strip = scratch.strip.data();
+    const std::size_t strip_bytes = std::size_t(y_end - y_begin) * std::size_t(w) * sizeof(uint16_t);
+    common::block_fill16(strip, 0, strip_bytes / sizeof(uint16_t));
+    for (int32_t b = band, i = 0; b <= band + int32_t(next); ++b, i = 0) {
+      const BandCells& cells = b == band ? lower : upper;
+      for (int32_t cx = (b & 1) * DOT_PITCH / 2; cx < w; cx += DOT_PITCH) {
+        draw_dot_cut(tables, strip, y_begin, y_end, cx, b * DOT_PITCH, cells[std::size_t(i++)]);
+      }
+    }
+    common::block_copy(destination.data() + y_begin * w, strip, strip_bytes);
+  }
+#endif
 }
 
 }  // namespace fx3d

@@ -51,11 +51,38 @@ void halftone_init(HalftoneTables& tables, int32_t width, int32_t height);
 // The ramp halftone_draw uses for `gain`: brightness k gives min(255, max(0, (k * gain) >> 8)).
 DotRamp halftone_ramp(int32_t gain);
 
+// Which pixels of the source a shape covers, kept for the rows the filter samples only: a
+// cell's centre row and the row DOT_REACH above it, two in every DOT_PITCH. One bit a pixel.
+inline constexpr int32_t COVER_ROWS = 2 * ((common::FRAME_HEIGHT + DOT_PITCH - 1) / DOT_PITCH);
+inline constexpr int32_t COVER_WORDS = common::FRAME_WIDTH / 32;
+struct HalftoneCover {
+  std::array<std::array<uint32_t, COVER_WORDS>, COVER_ROWS> bits{};
+};
+
+// Marks pixels x_first..x_last of row y covered (0 <= x_first <= x_last < FRAME_WIDTH,
+// 0 <= y < FRAME_HEIGHT); a row the filter never samples is let go.
+void halftone_cover_span(HalftoneCover& cover, int32_t y, int32_t x_first, int32_t x_last);
+
+// Where halftone_draw_cut puts a strip of rows together: small enough to stay in the data
+// cache while the dots are drawn into it. Nothing carries over from one call to the next.
+inline constexpr int32_t HALFTONE_STRIP_ROWS = DOT_PITCH;
+struct HalftoneScratch {
+  alignas(32) std::array<uint16_t, HALFTONE_STRIP_ROWS * common::FRAME_WIDTH> strip{};
+};
+
 // Draws one dot per cell of `source` (tables.width x tables.height words, pitch
 // tables.width) into `destination` (same pitch); only dot pixels are written. gain is in
 // 1/256 steps (256: ramp is the identity); the show passes 0..260, a negative gain gives
 // the smallest dots. With fresh tables (before halftone_init) it draws nothing.
 void halftone_draw(common::FrameBuffer destination, const uint32_t* source, int32_t gain,
                    const HalftoneTables& tables);
+
+// As halftone_draw on a destination cleared to 0, of `picture` with the pixels `cover` marks
+// taken as 0. On the handheld's core every destination pixel is written once, in strips of
+// HALFTONE_STRIP_ROWS rows put together in `scratch`, so the dots' many small stores stay
+// in the cache and the destination gets whole lines; elsewhere it clears and draws in place.
+// With fresh tables it draws nothing.
+void halftone_draw_cut(common::FrameBuffer destination, const uint32_t* picture, const HalftoneCover& cover,
+                       int32_t gain, const HalftoneTables& tables, HalftoneScratch& scratch);
 
 }  // namespace fx3d

@@ -147,9 +147,11 @@ void walk_edge(const ProjectedVertex& p, const ProjectedVertex& q, MeshScratch& 
   }
 }
 
-// Fills one triangle of on-range vertices with 0, both span ends included.
+// Fills one triangle of on-range vertices: fill(y, x_first, x_last) for each row it covers,
+// both span ends included and cut to the target.
+template <typename Fill>
 void fill_triangle(const ProjectedVertex& a, const ProjectedVertex& b, const ProjectedVertex& c,
-                   uint32_t* target, MeshScratch& scratch) {
+                   MeshScratch& scratch, Fill& fill) {
   const int32_t ymin = std::min({a.y, b.y, c.y});
   const int32_t ymax = std::max({a.y, b.y, c.y});
   if (ymin > LAST_ROW || ymax < 0) return;
@@ -170,49 +172,14 @@ void fill_triangle(const ProjectedVertex& a, const ProjectedVertex& b, const Pro
     if (right > SPAN_LAST_FP16) right = (MESH_TARGET_WIDTH - 1) * FP16_ONE;
     const int32_t xa = left / FP16_ONE;
     const int32_t xb = right / FP16_ONE;
-    if (xa <= xb) {
-      uint32_t* row = target + y * MESH_TARGET_WIDTH;
-      std::fill(row + xa, row + xb + 1, 0u);
-    }
+    if (xa <= xb) fill(y, xa, xb);
   }
 }
 
-}  // namespace
-
-void swap_words32(uint32_t* words, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const uint32_t w = words[i];
-    words[i] = (w >> 24) | ((w >> 8) & 0x0000FF00u) | ((w << 8) & 0x00FF0000u) | (w << 24);
-  }
-}
-
-common::LoadOutcome mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh) {
-  common::LoadOutcome outcome;
-  mesh.words.fill(0);
-  const size_t used = std::min(size, MESH_DATA_BYTES);
-  if (used > 0) std::memcpy(mesh.words.data(), file_bytes, used);
-  // The file is big-endian; the swap is the conversion on the little-endian hosts we run on.
-  if constexpr (std::endian::native == std::endian::little) {
-    swap_words32(reinterpret_cast<uint32_t*>(mesh.words.data()), int32_t{MESH_DATA_WORDS});
-  }
-  if (!check_loaded_mesh(mesh.words.data(), size, outcome.reason)) {
-    mesh.words.fill(0);  // a refused image must not be drawn by accident
-    return outcome;
-  }
-  outcome.taken = true;
-  return outcome;
-}
-
-ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
-  return mesh_draw(std::span<const int32_t>(mesh.words), m, target, scratch);
-}
-
-ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
-  return mesh_draw(std::span<const int32_t>(mesh, MESH_DATA_WORDS), m, target, scratch);
-}
-
-ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
-  assert(target != nullptr);
+// Draws the front faces of `mesh` transformed by m: fill(y, x_first, x_last) for each span
+// (mesh_draw's contract); returns the box of every vertex it projected within range.
+template <typename Fill>
+ScreenBox draw_faces(std::span<const int32_t> mesh, const Matrix& m, MeshScratch& scratch, Fill& fill) {
   // Counts that do not fit the words given (or the projection scratch) draw nothing: the
   // loader refuses such files, this guards images built elsewhere.
   if (mesh.empty()) return {};
@@ -252,12 +219,62 @@ ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* ta
     // Back faces and zero-area faces have a cross product of 0 or less.
     const int32_t cross = (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x);
     if (cross <= 0) continue;
-    fill_triangle(a, b, c, target, scratch);
+    fill_triangle(a, b, c, scratch, fill);
   }
   const ScreenBox box{std::max<int32_t>(left, 0), std::max<int32_t>(top, 0),
                       std::min<int32_t>(right, MESH_TARGET_WIDTH - 1), std::min<int32_t>(bottom, MESH_TARGET_HEIGHT - 1)};
   return box.empty() ? ScreenBox{} : box;
 }
+
+}  // namespace
+
+void swap_words32(uint32_t* words, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t w = words[i];
+    words[i] = (w >> 24) | ((w >> 8) & 0x0000FF00u) | ((w << 8) & 0x00FF0000u) | (w << 24);
+  }
+}
+
+common::LoadOutcome mesh_load(const uint8_t* file_bytes, size_t size, Mesh& mesh) {
+  common::LoadOutcome outcome;
+  mesh.words.fill(0);
+  const size_t used = std::min(size, MESH_DATA_BYTES);
+  if (used > 0) std::memcpy(mesh.words.data(), file_bytes, used);
+  // The file is big-endian; the swap is the conversion on the little-endian hosts we run on.
+  if constexpr (std::endian::native == std::endian::little) {
+    swap_words32(reinterpret_cast<uint32_t*>(mesh.words.data()), int32_t{MESH_DATA_WORDS});
+  }
+  if (!check_loaded_mesh(mesh.words.data(), size, outcome.reason)) {
+    mesh.words.fill(0);  // a refused image must not be drawn by accident
+    return outcome;
+  }
+  outcome.taken = true;
+  return outcome;
+}
+
+ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
+  return mesh_draw(std::span<const int32_t>(mesh.words), m, target, scratch);
+}
+
+ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
+  return mesh_draw(std::span<const int32_t>(mesh, MESH_DATA_WORDS), m, target, scratch);
+}
+
+ScreenBox mesh_draw(std::span<const int32_t> mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch) {
+  assert(target != nullptr);
+  auto fill = [target](int32_t y, int32_t x_first, int32_t x_last) {
+    uint32_t* row = target + y * MESH_TARGET_WIDTH;
+    std::fill(row + x_first, row + x_last + 1, 0u);
+  };
+  return draw_faces(mesh, m, scratch, fill);
+}
+
+ScreenBox mesh_draw_cover(const Mesh& mesh, const Matrix& m, HalftoneCover& cover, MeshScratch& scratch) {
+  static_assert(MESH_TARGET_WIDTH == common::FRAME_WIDTH && MESH_TARGET_HEIGHT == common::FRAME_HEIGHT);
+  auto fill = [&cover](int32_t y, int32_t x_first, int32_t x_last) { halftone_cover_span(cover, y, x_first, x_last); };
+  return draw_faces(std::span<const int32_t>(mesh.words), m, scratch, fill);
+}
+
 
 std::vector<uint8_t> mesh_file_bytes(const std::vector<int32_t>& words) {
   std::vector<uint8_t> bytes;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/load_outcome.h"
+#include "fx3d/halftone.h"
 #include "fx3d/matrix.h"
 
 namespace fx3d {
@@ -96,6 +97,10 @@ struct MeshScratch {
 // within range: every pixel it wrote lies inside it (empty when it projected none).
 ScreenBox mesh_draw(const int32_t* mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch);
 ScreenBox mesh_draw(const Mesh& mesh, const Matrix& m, uint32_t* target, MeshScratch& scratch);
+
+// The same faces marked in `cover` instead of filled: the pixels mesh_draw would set to 0,
+// on the rows the halftone samples (halftone_cover_span). Marks are added to what it holds.
+ScreenBox mesh_draw_cover(const Mesh& mesh, const Matrix& m, HalftoneCover& cover, MeshScratch& scratch);
 
 // The same on a word array of any length (up to MESH_MAX_VERTICES vertices), for meshes
 // built in memory beyond the file's 2500 words.

@@ -9,6 +9,7 @@
 #include "fx2d/branches.h"
 #include "fx2d/paint.h"
 #include "fx2d/sparks.h"
+#include "fx3d/halftone.h"
 #include "fx3d/mesh.h"
 
 namespace runtime {
@@ -36,10 +37,10 @@ struct CrossfadeState {
 };
 
 struct ObjectState {
-  // After a frame of this scene the canvas holds picture 7 with that frame's silhouette cut
-  // in, which lies inside this box.
-  fx3d::ScreenBox silhouette;
-  fx3d::MeshScratch mesh_scratch;  // the renderer's projections and spans; nothing carries over
+  // Each frame's own: nothing carries over from one frame to the next.
+  fx3d::HalftoneCover cover;       // the pixels the silhouette covers, on the rows the dots sample
+  fx3d::HalftoneScratch halftone;  // where the dots are put together, a strip of rows at a time
+  fx3d::MeshScratch mesh_scratch;  // the renderer's projections and spans
 };
 
 struct BranchesState {

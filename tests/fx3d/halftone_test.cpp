@@ -259,3 +259,43 @@ TEST(HalftoneBeforeInit, DrawsNothing) {
 }
 
 }  // namespace
+
+// The strip-by-strip drawing on black with a cover equals the plain filter on a cleared frame
+// from the picture with the covered pixels made 0: covers on sampled and unsampled rows, at
+// both edges and across words, at gains from the smallest dots to overlapping full discs,
+// and at the show's size and a smaller one (whose last strip is short).
+TEST_F(Halftone, CutDrawingEqualsTheFilterOnThePictureWithTheSilhouetteCutIn) {
+  struct Span {
+    int32_t y, x_first, x_last;
+  };
+  constexpr Span spans[] = {{0, 0, 0},     {3, 5, 70},    {4, 0, 319},   {9, 31, 32},  {12, 300, 319},
+                            {27, 1, 63},   {30, 64, 64},  {117, 0, 319}, {120, 100, 250}, {229, 6, 6},
+                            {234, 0, 319}, {237, 13, 14}, {239, 0, 319}};
+  struct Size {
+    int32_t w, h;
+  };
+  for (const Size size : {Size{W, H}, Size{100, 50}}) {
+    fx3d::halftone_init(tables, size.w, size.h);
+    std::vector<uint32_t> picture(W * H);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u) | 0x40000000u;
+    fx3d::HalftoneCover cover;
+    std::vector<uint32_t> cut = picture;
+    for (const Span& s : spans) {
+      fx3d::halftone_cover_span(cover, s.y, s.x_first, s.x_last);
+      for (int32_t x = s.x_first; x <= s.x_last; ++x) {
+        if (s.y < size.h && x < size.w) cut[std::size_t(s.y * size.w + x)] = 0;
+      }
+    }
+    for (const int32_t gain : {0, 13, 130, 260}) {
+      SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", gain " << gain);
+      std::vector<uint16_t> expected(W * H, 0);
+      fx3d::halftone_draw(view(expected), cut.data(), gain, tables);
+      std::vector<uint16_t> frame = fresh_frame();
+      fx3d::HalftoneScratch scratch;
+      fx3d::halftone_draw_cut(view(frame), picture.data(), cover, gain, tables, scratch);
+      // Every pixel of the image is written; nothing past it.
+      for (int32_t i = size.w * size.h; i < W * H; ++i) expected[std::size_t(i)] = BACKGROUND;
+      ASSERT_EQ(expected, frame);
+    }
+  }
+}

@@ -2,6 +2,7 @@
 // the object's path and the cross-fade, on synthetic pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fx3d/flight_tables.h"
+#include "fx3d/halftone.h"
 #include "fx3d/mesh.h"
 #include "music/music.h"
 #include "runtime/greeting_plates.h"
@@ -294,43 +296,35 @@ TEST_F(ShowScenes, CrossFadeStepsOnlyAfterMoreThan45MsAndResumesTheSparkCounter)
   EXPECT_EQ(0x0841, at(0, 1));
 }
 
-// A frame whose mesh projects no vertex leaves the empty silhouette box, and the next frame
-// restores nothing from it (the box's extremes are never used in arithmetic); a frame that
-// drew restores exactly its box. Position 1032 holds the object still at t = 0.
-TEST_F(ShowScenes, ObjectSceneAfterAFrameWithNothingProjectedRestoresNothing) {
+// Nothing of a frame's silhouette carries into the next: a frame whose mesh projects no
+// vertex shows the picture's dots alone, before and after a frame that cut a triangle in, and
+// the picture itself is never written. Position 1032 holds the object still at t = 0.
+TEST_F(ShowScenes, ObjectSceneSilhouetteLastsOneFrame) {
   common::Picture& colour = data().pictures[PIC_STARA_ARGB];
   auto* colour_pixels = reinterpret_cast<uint32_t*>(colour.pixels);
   for (int i = 0; i < 320 * 240; ++i) colour_pixels[i] = 0xFF000000u | uint32_t(i);
-  auto canvas_is_picture = [&] {
-    return std::memcmp(show.fx_canvas, colour_pixels, std::size_t(320 * 240) * 4) == 0;
-  };
+  const std::vector<uint32_t> picture(colour_pixels, colour_pixels + 320 * 240);
+  fx3d::halftone_init(data().halftone, 320, 240);  // as start-up does
   constexpr int32_t U = 65536;
   const std::vector<uint8_t> triangle = fx3d::mesh_file_bytes(
       {3, -3 * U, -3 * U, 0, 3 * U, -3 * U, 0, 0, 3 * U, 0, 2, 0, 1, 2, 0, 2, 1});
   const std::vector<uint8_t> nothing = fx3d::mesh_file_bytes({0, 0});
+  auto drawn = [&] {
+    EXPECT_EQ(scene_named("object"), draw_scene(show, test_frame(), inputs_at(1032, 0)));
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), colour_pixels));
+    return std::vector<uint16_t>(frame_store.begin(), frame_store.begin() + 320 * 240);
+  };
 
   ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size(), data().mesh));  // leaves an all-zero image
-  for (int frame = 0; frame < 3; ++frame) {
-    SCOPED_TRACE(frame);
-    ASSERT_EQ(scene_named("object"), draw_scene(show, test_frame(), inputs_at(1032, 0)));
-    EXPECT_EQ((std::array<int32_t, 4>{0, 0, -1, -1}),
-              (std::array<int32_t, 4>{show.scenes.object.silhouette.left, show.scenes.object.silhouette.top,
-                                      show.scenes.object.silhouette.right, show.scenes.object.silhouette.bottom}));
-    EXPECT_TRUE(canvas_is_picture());
-  }
+  const std::vector<uint16_t> dots_alone = drawn();
+  EXPECT_EQ(dots_alone, drawn());
 
   const common::LoadOutcome loaded = fx3d::mesh_load(triangle.data(), triangle.size(), data().mesh);
   ASSERT_TRUE(loaded) << loaded.why();
-  draw_scene(show, test_frame(), inputs_at(1032, 0));
-  EXPECT_FALSE(show.scenes.object.silhouette.empty());
-  EXPECT_FALSE(canvas_is_picture());  // the silhouette is cut in
+  EXPECT_NE(dots_alone, drawn());  // the silhouette's cells are single black-dot centres
 
   ASSERT_FALSE(fx3d::mesh_load(nothing.data(), nothing.size(), data().mesh));
-  draw_scene(show, test_frame(), inputs_at(1032, 0));  // restores the triangle's box, draws nothing
-  EXPECT_TRUE(canvas_is_picture());
-  EXPECT_TRUE(show.scenes.object.silhouette.empty());
-  draw_scene(show, test_frame(), inputs_at(1032, 0));
-  EXPECT_TRUE(canvas_is_picture());
+  EXPECT_EQ(dots_alone, drawn());
 }
 
 TEST(CrossFade, BlackReachesFullFieldsIn31PassesWithTheFlagBitClear) {

@@ -6,6 +6,7 @@
 //     frame n, 4n + 2 and 4n + 3 around its drawing.
 //   - each frame is drawn inside frame_in<SCENE> (SCENE the scene's row in the scene table)
 //     and the mixing inside mix_for_frame, so that callgrind can total them per scene.
+// Each frame is copied into a screen buffer as the handheld presents it, inside its marks.
 // Prints `frame INDEX POSITION SCENE` per frame, with `HASH` appended under --hash (FNV-1a
 // of the frame's pixels), and at the end `audio FRAMES HASH` and `show FRAMES`.
 //   frame_count --data DIR [--fps N] [--hash]
@@ -24,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "common/block_copy.h"
 #include "fx2d/paint_table.h"
 #include "music/music.h"
 #include "runtime/frame_loop.h"
@@ -69,13 +71,19 @@ class CountHost final : public runtime::VirtualHost {
   int64_t audio_frames = 0;
 
  protected:
+  // The copy into the screen, as the handheld's program presents a frame: it is part of what
+  // a frame costs the core (inside the frame's marks).
   void on_present(common::ConstFrameBuffer frame) override {
-    if (hash) frame_hash = fnv1a(frame.data(), common::FRAME_BYTES, FNV_START);
+    common::block_copy(screen_.data(), frame.data(), common::FRAME_BYTES);
+    if (hash) frame_hash = fnv1a(screen_.data(), common::FRAME_BYTES, FNV_START);
   }
   void on_audio(const int16_t* samples, int count) override {
     audio_frames += count;
     if (hash) audio_hash = fnv1a(samples, std::size_t(count) * 4, audio_hash);
   }
+
+ private:
+  alignas(32) std::array<uint16_t, common::FRAME_PIXELS> screen_{};
 };
 
 // The one run this program plays: the loaded data, the run of the show, its music and the

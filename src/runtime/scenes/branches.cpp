@@ -1,8 +1,8 @@
 // The branches growing over the white noise. They go on growing, unseen, under the
 // last image: their forks draw from the run's generator, and the show was tuned with those
 // draws in its random sequence.
-#include <cstring>
 
+#include "common/block_copy.h"
 #include "fx2d/branches.h"
 #include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
@@ -24,7 +24,7 @@ void grow_branches_when_due(Show& show, int32_t t) {
 
 void branches_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) {
   grow_branches_when_due(show, in.frame_ticks_ms);
-  std::memcpy(frame.data(), show.branch_canvas, common::FRAME_BYTES);
+  common::block_copy(frame.data(), show.branch_canvas, common::FRAME_BYTES);
 }
 
 }  // namespace runtime

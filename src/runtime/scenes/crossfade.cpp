@@ -1,8 +1,8 @@
 // The cross-fade from the finished painting into the colour picture: at a fixed
 // cadence every colour field of a quarter of the pixels steps one unit toward the target,
 // cycling through the four positions of each 2 x 2 block. No blending arithmetic at all.
-#include <cstring>
 
+#include "common/block_copy.h"
 #include "fx2d/paint.h"
 #include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
@@ -58,7 +58,7 @@ void crossfade_scene(Show& show, common::FrameBuffer frame, const FrameInputs& i
     // The painting is still 8-bit grey: colour it with palette phase 0 and fade from that.
     fx2d::palette_map_frame(common::as_frame(show.fx_canvas), reinterpret_cast<const uint8_t*>(show.paint_canvas), 0,
                             data.flight);
-    std::memcpy(canvas.data(), show.fx_canvas, common::FRAME_BYTES);
+    common::block_copy(canvas.data(), show.fx_canvas, common::FRAME_BYTES);
     s.step_time = t;
     // The passes keep the phase at which the spark scene's eight-step cycle stopped: the show
     // was tuned with one counter for both. Read once; from here the cross-fade counts alone.
@@ -73,7 +73,7 @@ void crossfade_scene(Show& show, common::FrameBuffer frame, const FrameInputs& i
     }
     s.step_time = t;
   }
-  std::memcpy(frame.data(), canvas.data(), common::FRAME_BYTES);
+  common::block_copy(frame.data(), canvas.data(), common::FRAME_BYTES);
 }
 
 }  // namespace runtime

@@ -2,8 +2,8 @@
 // (HEARD_NOISE_SLIDE) on it flies at the viewer and the white noise slides in from the left.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "common/block_copy.h"
 #include "fx3d/halftone.h"
 #include "fx3d/matrix.h"
 #include "fx3d/mesh.h"
@@ -13,7 +13,6 @@
 namespace runtime {
 namespace {
 
-using common::FRAME_BYTES;
 using common::FRAME_HEIGHT;
 using common::FRAME_WIDTH;
 
@@ -23,25 +22,6 @@ using common::FRAME_WIDTH;
 float times_then_minus(int32_t d, double factor, double minus) {
   const float product = float(double(d) * factor);
   return float(double(product) - minus);
-}
-
-// Gives the canvas picture 7 back. mesh_draw only ever writes black, and only inside the box
-// it returned, so when the last frame was this scene's only its silhouette's box needs
-// copying: a few dozen rows of a few hundred bytes, not 307,200 bytes. After any other scene
-// (which may use the canvas for its own pictures) the whole picture is copied.
-void restore_object_canvas(Show& show, bool continuing) {
-  const uint32_t* picture = show.data->pictures[PIC_STARA_ARGB].argb32();
-  if (!continuing) {
-    std::memcpy(show.fx_canvas, picture, sizeof show.fx_canvas);
-    return;
-  }
-  const fx3d::ScreenBox& box = show.scenes.object.silhouette;
-  if (box.empty()) return;
-  const std::size_t row_bytes = std::size_t(box.right - box.left + 1) * sizeof(uint32_t);
-  for (int32_t y = box.top; y <= box.bottom; ++y) {
-    const int32_t at = y * FRAME_WIDTH + box.left;
-    std::memcpy(show.fx_canvas + at, picture + at, row_bytes);
-  }
 }
 
 }  // namespace
@@ -75,10 +55,6 @@ void object_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   const int32_t d2 = t - in.heard(HEARD_NOISE_SLIDE);
   const bool flies_at_viewer = p >= uint32_t(heard_positions[HEARD_NOISE_SLIDE]);
 
-  constexpr Scene OBJECT_SCENE = scene_named("object");
-  restore_object_canvas(show, show.drawn_scene == OBJECT_SCENE);
-  std::memset(frame.data(), 0, FRAME_BYTES);
-
   const ObjectPlace place = object_place(p, d0, d1, d2);
   // The transform is set up afresh every frame from the frame's inputs.
   fx3d::Matrix m;
@@ -86,19 +62,22 @@ void object_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   fx3d::matrix_translate(m, 1.5f, place.y, place.z);
   fx3d::matrix_rotate_y(m, float(t) * 0.001f);
   if (flies_at_viewer) fx3d::matrix_rotate_z(m, float(d2) * 0.005f);
-  s.silhouette = fx3d::mesh_draw(data.mesh, m, show.fx_canvas, s.mesh_scratch);
+  // The silhouette is black cut into the picture; the dots read the picture only at their
+  // cells' samples, so it is kept as the pixels it covers on the rows they sample, and the
+  // picture is never copied.
+  s.cover = fx3d::HalftoneCover{};
+  fx3d::mesh_draw_cover(data.mesh, m, s.cover, s.mesh_scratch);
 
   const float k = p <= uint32_t(OBJECT_STILL_UNTIL) ? 100.0f : 120.0f;
   const int32_t gain = int32_t(std::cos(float(d0) * 0.002f) * k + 130.0f);
-  fx3d::halftone_draw(frame, show.fx_canvas, gain, data.halftone);
+  fx3d::halftone_draw_cut(frame, data.pictures[PIC_STARA_ARGB].argb32(), s.cover, gain, data.halftone, s.halftone);
 
   if (flies_at_viewer) {
     // The white noise slides in from the left edge, one column per 5 ms.
     const int32_t w = noise_slide_width(d2);
     const uint16_t* noise = data.pictures[PIC_WHITENOISE].rgb565();
     for (int r = 0; r < FRAME_HEIGHT; ++r)
-      std::memcpy(frame.data() + r * FRAME_WIDTH, noise + r * FRAME_WIDTH + (FRAME_WIDTH - w),
-                  std::size_t(w) * sizeof(uint16_t));
+      common::block_copy16(frame.data() + r * FRAME_WIDTH, noise + r * FRAME_WIDTH + (FRAME_WIDTH - w), std::size_t(w));
   }
 }
 

@@ -1,6 +1,6 @@
 // Sparks over the white noise, four sprites appearing on their beats.
-#include <cstring>
 
+#include "common/block_copy.h"
 #include "fx2d/blit.h"
 #include "fx2d/sparks.h"
 #include "music/music.h"
@@ -26,7 +26,7 @@ void sparks_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
                                              : fx2d::SPARKS_MODE_NO_FADE;
   fx2d::fade_and_sparks(s.field, common::as_frame(show.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
                         fx2d::SPARK_COUNT, mode, show.rng);
-  std::memcpy(frame.data(), show.fx_canvas, common::FRAME_BYTES);
+  common::block_copy(frame.data(), show.fx_canvas, common::FRAME_BYTES);
   for (const SpriteMark& m : sprite_marks)
     if (p >= uint32_t(m.position))
       fx2d::blit_masked(frame, data.pictures[PIC_LUOT].rgb565(), m.x, m.y, SPRITE_W, SPRITE_H);

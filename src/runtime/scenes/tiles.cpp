@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "common/block_copy.h"
 #include "fx2d/blit.h"
 #include "runtime/greeting_plates.h"
 #include "runtime/scenes/scenes.h"
@@ -42,6 +43,21 @@ void draw_circle_tiles(common::FrameBuffer frame, const common::Picture& tile, c
     uint16_t* dst = frame.data() + l * FRAME_WIDTH;
     const uint16_t* src = tile_px + tile.width * (oy + l) + ox;
     const uint16_t* m = mask_px + mask.width * (my + l) + mx;
+#if defined(__arm__) && !defined(__thumb__)
+    // On the handheld's core a pixel stored straight into the frame, whose lines are not in
+    // the data cache, is a write-buffer entry of its own: sixteen pixels go in one burst.
+    if (reinterpret_cast<uintptr_t>(dst) % 4 == 0) {
+      using Words [[gnu::may_alias]] = uint32_t;
+      auto* d = reinterpret_cast<Words*>(dst);
+      const auto pair = [&](int x) { return uint32_t(src[x] & m[x]) | uint32_t(src[x + 1] & m[x + 1]) << 16; };
+      static_assert(FRAME_WIDTH % 16 == 0);
+      for (int x = 0; x < FRAME_WIDTH; x += 16, d += 8) {
+        common::store_burst(d, pair(x), pair(x + 2), pair(x + 4), pair(x + 6), pair(x + 8), pair(x + 10),
+                            pair(x + 12), pair(x + 14));
+      }
+      continue;
+    }
+#endif
     for (int x = 0; x < FRAME_WIDTH; ++x) dst[x] = uint16_t(src[x] & m[x]);  // black cuts a hole, white keeps
   }
 }

@@ -1,7 +1,7 @@
 // Parallax towers, five bands of the towers picture at three speeds. A pure
 // function of the frame time; no state.
-#include <cstring>
 
+#include "common/block_copy.h"
 #include "runtime/scenes/scenes.h"
 #include "runtime/timeline.h"
 
@@ -19,7 +19,7 @@ int32_t wrap_row(int32_t v) {
 }
 
 void copy_columns(uint16_t* dst_row, const uint16_t* src_row, int first, int last) {
-  std::memcpy(dst_row + first, src_row + first, std::size_t(last - first + 1) * sizeof(uint16_t));
+  common::block_copy(dst_row + first, src_row + first, std::size_t(last - first + 1) * sizeof(uint16_t));
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, in
 // Blends the column of words at p, p + one row, ... (rows of them, at least one); with a mask,
 // only the bytes whose mask byte is 0xFF, the others written back unchanged. On the ARM core
 // the store steps the pointer down a row and the count sets the flags: ten and thirteen
-// instructions a row where GCC's loops take twelve and fifteen.
+// instructions a row where GCC's loops take twelve and fifteen. The count goes between the
+// load and the first use of the loaded word, where the core would otherwise wait a cycle.
 #if defined(__arm__) && !defined(__thumb__)
 void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
   static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
@@ -138,6 +139,7 @@ void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
   asm volatile(
       "1:\n\t"
       "ldr %[w], [%[p]]\n\t"
+      "subs %[rows], %[rows], #1\n\t"
       "and %[half], %[low7], %[w], lsr #1\n\t"
       "eor %[odd], %[w], %[half]\n\t"
       "and %[half], %[half], %[w]\n\t"
@@ -145,7 +147,6 @@ void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
       "add %[half], %[half], %[q]\n\t"
       "add %[w], %[odd], %[half]\n\t"
       "str %[w], [%[p]], #320\n\t"
-      "subs %[rows], %[rows], #1\n\t"
       "bne 1b"
       : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
       : [q] "r"(quarters), [low7] "r"(low7)
@@ -158,6 +159,7 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
   asm volatile(
       "1:\n\t"
       "ldr %[w], [%[p]]\n\t"
+      "subs %[rows], %[rows], #1\n\t"
       "and %[half], %[low7], %[w], lsr #1\n\t"
       "eor %[odd], %[w], %[half]\n\t"
       "and %[half], %[half], %[w]\n\t"
@@ -168,7 +170,6 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
       "and %[odd], %[odd], %[mask]\n\t"
       "eor %[w], %[w], %[odd]\n\t"
       "str %[w], [%[p]], #320\n\t"
-      "subs %[rows], %[rows], #1\n\t"
       "bne 1b"
       : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
       : [q] "r"(quarters), [low7] "r"(low7), [mask] "r"(mask)
@@ -187,48 +188,67 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
 }
 #endif
 
-// The same four words wide (rows >= 1). On the ARM core each row is one load-multiple and one
-// store-multiple around the 24 operations of blend_word: GCC would issue the four loads and
-// four stores singly, six instructions more a row, a sixth of the painting's busiest frames.
+// The same four words wide (rows >= 1), and eight words wide. On the ARM core each row is one
+// load-multiple and one store-multiple around blend_word's six operations a word: GCC would
+// issue the loads and stores singly. blend_word in place needs only one register besides the
+// word: with t = (w >> 1) & LOW7 and w ^= t, w & t is t & ~w, so eight words, their one
+// temporary and the loop's four values fit the core's registers, and the eight-word row pays
+// the row's load, store and count once for 32 pixels; it does two rows a pass, which halves
+// the branches (a taken branch costs the core three cycles).
 #if defined(__arm__) && !defined(__thumb__)
+#define VK_BLEND_IN_PLACE(R) \
+  "and ip, %[low7], " R ", lsr #1\n\t" \
+  "eor " R ", " R ", ip\n\t" \
+  "bic ip, ip, " R "\n\t" \
+  "and " R ", %[low7], " R ", lsr #1\n\t" \
+  "add " R ", " R ", ip\n\t" \
+  "add " R ", " R ", %[q]\n\t"
+
 void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
   static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
   const uint32_t low7 = LOW7;
   asm volatile(
       "1:\n\t"
       "ldmia %[p], {r4, r5, r6, r7}\n\t"
-      "and r8, %[low7], r4, lsr #1\n\t"
-      "eor r9, r4, r8\n\t"
-      "and r4, r4, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r4, r4, %[q]\n\t"
-      "add r4, r4, r9\n\t"
-      "and r8, %[low7], r5, lsr #1\n\t"
-      "eor r9, r5, r8\n\t"
-      "and r5, r5, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r5, r5, %[q]\n\t"
-      "add r5, r5, r9\n\t"
-      "and r8, %[low7], r6, lsr #1\n\t"
-      "eor r9, r6, r8\n\t"
-      "and r6, r6, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r6, r6, %[q]\n\t"
-      "add r6, r6, r9\n\t"
-      "and r8, %[low7], r7, lsr #1\n\t"
-      "eor r9, r7, r8\n\t"
-      "and r7, r7, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r7, r7, %[q]\n\t"
-      "add r7, r7, r9\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      VK_BLEND_IN_PLACE("r4") VK_BLEND_IN_PLACE("r5") VK_BLEND_IN_PLACE("r6") VK_BLEND_IN_PLACE("r7")
       "stmia %[p], {r4, r5, r6, r7}\n\t"
       "add %[p], %[p], #320\n\t"
-      "subs %[rows], %[rows], #1\n\t"
       "bne 1b"
       : [p] "+r"(p), [rows] "+r"(rows)
       : [q] "r"(quarters), [low7] "r"(low7)
-      : "r4", "r5", "r6", "r7", "r8", "r9", "cc", "memory");
+      : "r4", "r5", "r6", "r7", "ip", "cc", "memory");
 }
+
+#define VK_BLEND_OCT_ROW \
+  "ldmia %[p], {r4, r5, r6, r7, r8, r9, r10, lr}\n\t" \
+  VK_BLEND_IN_PLACE("r4") VK_BLEND_IN_PLACE("r5") VK_BLEND_IN_PLACE("r6") VK_BLEND_IN_PLACE("r7") \
+  VK_BLEND_IN_PLACE("r8") VK_BLEND_IN_PLACE("r9") VK_BLEND_IN_PLACE("r10") VK_BLEND_IN_PLACE("lr") \
+  "stmia %[p], {r4, r5, r6, r7, r8, r9, r10, lr}\n\t" \
+  "add %[p], %[p], #320\n\t"
+
+void blend_word_octs(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
+  const uint32_t low7 = LOW7;
+  asm volatile(
+      // An odd row first, then pairs.
+      "tst %[rows], #1\n\t"
+      "beq 2f\n\t"
+      VK_BLEND_OCT_ROW
+      "subs %[rows], %[rows], #1\n\t"
+      "beq 3f\n"
+      "2:\n\t"
+      VK_BLEND_OCT_ROW
+      "subs %[rows], %[rows], #2\n\t"
+      VK_BLEND_OCT_ROW
+      "bne 2b\n"
+      "3:"
+      : [p] "+r"(p), [rows] "+r"(rows)
+      : [q] "r"(quarters), [low7] "r"(low7)
+      : "r4", "r5", "r6", "r7", "r8", "r9", "r10", "ip", "lr", "cc", "memory");
+}
+#undef VK_BLEND_OCT_ROW
+#undef VK_BLEND_IN_PLACE
 #else
 void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
   for (; rows > 0; --rows, p += ROW_WORDS) {
@@ -239,8 +259,31 @@ void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
     p[3] = blend_word(d, quarters);
   }
 }
+
+void blend_word_octs(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  blend_word_quads(p, rows, quarters);
+  blend_word_quads(p + 4, rows, quarters);
+}
 #endif
 
+// blend_word in place, as the ARM loops above do it: the same word for every input.
+constexpr uint32_t blend_word_one_temporary(uint32_t w, uint32_t quarters) {
+  uint32_t t = (w >> 1) & LOW7;
+  w ^= t;
+  t &= ~w;
+  return ((w >> 1) & LOW7) + t + quarters;
+}
+
+constexpr bool one_temporary_matches() {
+  for (uint32_t q = 0; q < 64; ++q) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint32_t w = v | (255 - v) << 8 | v << 16 | (v ^ 0x55) << 24;
+      if (blend_word_one_temporary(w, q * 0x01010101u) != blend_word(w, q * 0x01010101u)) return false;
+    }
+  }
+  return true;
+}
+static_assert(one_temporary_matches());
 
 // A rectangle after clipping, columns left..right (inside the frame, not empty) of rows
 // (at least one) rows starting at row. It goes down columns of words, so each column's mask is
@@ -257,7 +300,11 @@ void blend_band(CanvasWord* row, int32_t left, int32_t right, int32_t rows, uint
   }
   if (head_mask != ~0u) blend_words_masked(row + first++, rows, head_mask, quarters);
   if (tail_mask != ~0u) blend_words_masked(row + last--, rows, tail_mask, quarters);
-  for (; first + 3 <= last; first += 4) blend_word_quads(row + first, rows, quarters);
+  for (; first + 7 <= last; first += 8) blend_word_octs(row + first, rows, quarters);
+  if (first + 3 <= last) {
+    blend_word_quads(row + first, rows, quarters);
+    first += 4;
+  }
   for (; first <= last; ++first) blend_words(row + first, rows, quarters);
 }
 

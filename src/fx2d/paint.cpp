@@ -349,49 +349,63 @@ void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
 namespace {
 
 #if defined(__arm__) && !defined(__thumb__)
-// One row on the ARM core, eight pixels a pass: two source words, eight look-ups, and the
-// results paired into four words that one store-multiple writes. The frame is not in the data
+// One row on the ARM core, sixteen pixels a pass: four source words, sixteen look-ups, and the
+// results paired into eight words that one store-multiple writes. The frame is not in the data
 // cache (the core allocates lines on reads only), so every store waits in the write buffer for
 // memory: a halfword store per pixel made it an entry per pixel, which the bus drains far
 // slower than the core fills it (at a 24-cycle line fill, about two thirds of the pass's cycles
-// were waiting); the four words of a store-multiple are one entry. The look-ups are spaced so that no loaded value is
-// used by the next instruction. Palette entries are 16-bit (the high half of each word is 0).
+// were waiting); the eight words of a store-multiple are one entry, and at a 40-cycle fill four
+// words a pass left the bus behind the core still. Eight result words, the pass's four working
+// values and the source, destination and palette fill every register the core has, so the
+// row's end waits on the stack. Each look-up goes two instructions before its value is used
+// (the core waits a cycle otherwise); the next pass's first word is loaded only if there is one,
+// so the row's last byte is the last one read. Palette entries are 16-bit (the high half of each
+// word is 0).
+#define VK_PALETTE_WORD(LOW, HIGH) \
+  "and %[t], %[a], #0xff\n\t" \
+  "ldr " LOW ", [%[ramp], %[t], lsl #2]\n\t" \
+  "and %[t], %[a], #0xff00\n\t" \
+  "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t" \
+  "and %[t], %[a], #0xff0000\n\t" \
+  "ldr " HIGH ", [%[ramp], %[t], lsr #14]\n\t" \
+  "orr " LOW ", " LOW ", %[p1], lsl #16\n\t" \
+  "mov %[t], %[a], lsr #24\n\t" \
+  "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t" \
+  "ldr %[a], [%[src]], #4\n\t" \
+  "orr " HIGH ", " HIGH ", %[p1], lsl #16\n\t"
+
 void palette_map_row(uint16_t* destination, const uint8_t* source, const uint32_t* ramp) {
-  static_assert(FRAME_WIDTH % 8 == 0);
-  int32_t passes = FRAME_WIDTH / 8;
-  uint32_t a, t, p0, p1;
+  static_assert(FRAME_WIDTH % 16 == 0);
+  // t starts as the row's end, which goes onto the stack before t is put to work.
+  uint32_t t = reinterpret_cast<uintptr_t>(source + FRAME_WIDTH);
+  uint32_t a, p1;
   asm volatile(
+      "str %[t], [sp, #-8]!\n\t"
+      "ldr %[a], [%[src]], #4\n"
       "1:\n\t"
-      "ldr %[a], [%[src]], #4\n\t"
+      VK_PALETTE_WORD("r4", "r5") VK_PALETTE_WORD("r6", "r7") VK_PALETTE_WORD("r8", "r9")
+      // The fourth word, with the row's end in place of the next word.
       "and %[t], %[a], #0xff\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsl #2]\n\t"
+      "ldr r10, [%[ramp], %[t], lsl #2]\n\t"
       "and %[t], %[a], #0xff00\n\t"
       "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t"
-      "and %[t], %[a], #0xff0000\n\t"
-      "orr r4, %[p0], %[p1], lsl #16\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsr #14]\n\t"
       "mov %[t], %[a], lsr #24\n\t"
-      "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t"
-      "ldr %[a], [%[src]], #4\n\t"
-      "orr r5, %[p0], %[p1], lsl #16\n\t"
-      "and %[t], %[a], #0xff\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsl #2]\n\t"
-      "and %[t], %[a], #0xff00\n\t"
-      "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t"
+      "ldr lr, [%[ramp], %[t], lsl #2]\n\t"
+      "orr r10, r10, %[p1], lsl #16\n\t"
       "and %[t], %[a], #0xff0000\n\t"
-      "orr r6, %[p0], %[p1], lsl #16\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsr #14]\n\t"
-      "mov %[t], %[a], lsr #24\n\t"
-      "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t"
-      "subs %[passes], %[passes], #1\n\t"
-      "orr r7, %[p0], %[p1], lsl #16\n\t"
-      "stmia %[dst]!, {r4, r5, r6, r7}\n\t"
-      "bne 1b"
-      : [src] "+r"(source), [dst] "+r"(destination), [passes] "+r"(passes), [a] "=&r"(a), [t] "=&r"(t),
-        [p0] "=&r"(p0), [p1] "=&r"(p1)
+      "ldr %[p1], [%[ramp], %[t], lsr #14]\n\t"
+      "ldr %[t], [sp]\n\t"
+      "orr lr, %[p1], lr, lsl #16\n\t"
+      "cmp %[src], %[t]\n\t"
+      "ldrne %[a], [%[src]], #4\n\t"
+      "stmia %[dst]!, {r4, r5, r6, r7, r8, r9, r10, lr}\n\t"
+      "bne 1b\n\t"
+      "add sp, sp, #8"
+      : [src] "+r"(source), [dst] "+r"(destination), [a] "=&r"(a), [t] "+&r"(t), [p1] "=&r"(p1)
       : [ramp] "r"(ramp)
-      : "r4", "r5", "r6", "r7", "cc", "memory");
+      : "r4", "r5", "r6", "r7", "r8", "r9", "r10", "lr", "cc", "memory");
 }
+#undef VK_PALETTE_WORD
 #elif !(defined(__SSE2__) || defined(__ARM_NEON))
 // One row for the banded painting of other cores without a vector unit (the loop of
 // palette_map_frame).

@@ -188,6 +188,55 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
 }
 #endif
 
+// Both edge columns of a rectangle at once, the left one at p under head_mask and the right one
+// words to the right of it under tail_mask (rows >= 1, words >= 1). On the ARM core one loop
+// instead of two: a count and a taken branch less a row, and each loaded word is used two
+// instructions on.
+#if defined(__arm__) && !defined(__thumb__)
+void blend_edge_words(CanvasWord* p, int32_t words, int32_t rows, uint32_t head_mask, uint32_t tail_mask,
+                      uint32_t quarters) {
+  const uint32_t low7 = LOW7;
+  const int32_t apart = words * WORD_BYTES;
+  uint32_t h, hb, t, tb, tmp;
+  asm volatile(
+      "1:\n\t"
+      "ldr %[h], [%[p]]\n\t"
+      "ldr %[t], [%[p], %[apart]]\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      "and %[tmp], %[low7], %[h], lsr #1\n\t"
+      "eor %[hb], %[h], %[tmp]\n\t"
+      "bic %[tmp], %[tmp], %[hb]\n\t"
+      "and %[hb], %[low7], %[hb], lsr #1\n\t"
+      "add %[hb], %[hb], %[tmp]\n\t"
+      "add %[hb], %[hb], %[q]\n\t"
+      "eor %[hb], %[hb], %[h]\n\t"
+      "and %[hb], %[hb], %[head]\n\t"
+      "eor %[h], %[h], %[hb]\n\t"
+      "and %[tmp], %[low7], %[t], lsr #1\n\t"
+      "eor %[tb], %[t], %[tmp]\n\t"
+      "bic %[tmp], %[tmp], %[tb]\n\t"
+      "and %[tb], %[low7], %[tb], lsr #1\n\t"
+      "add %[tb], %[tb], %[tmp]\n\t"
+      "add %[tb], %[tb], %[q]\n\t"
+      "eor %[tb], %[tb], %[t]\n\t"
+      "and %[tb], %[tb], %[tail]\n\t"
+      "eor %[t], %[t], %[tb]\n\t"
+      "str %[t], [%[p], %[apart]]\n\t"
+      "str %[h], [%[p]], #320\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows), [h] "=&r"(h), [hb] "=&r"(hb), [t] "=&r"(t), [tb] "=&r"(tb),
+        [tmp] "=&r"(tmp)
+      : [q] "r"(quarters), [low7] "r"(low7), [head] "r"(head_mask), [tail] "r"(tail_mask), [apart] "r"(apart)
+      : "cc", "memory");
+}
+#else
+void blend_edge_words(CanvasWord* p, int32_t words, int32_t rows, uint32_t head_mask, uint32_t tail_mask,
+                      uint32_t quarters) {
+  blend_words_masked(p, rows, head_mask, quarters);
+  blend_words_masked(p + words, rows, tail_mask, quarters);
+}
+#endif
+
 // The same four words wide (rows >= 1), and eight words wide. On the ARM core each row is one
 // load-multiple and one store-multiple around blend_word's six operations a word: GCC would
 // issue the loads and stores singly. blend_word in place needs only one register besides the
@@ -298,8 +347,15 @@ void blend_band(CanvasWord* row, int32_t left, int32_t right, int32_t rows, uint
     blend_words_masked(row + first, rows, head_mask & tail_mask, quarters);
     return;
   }
-  if (head_mask != ~0u) blend_words_masked(row + first++, rows, head_mask, quarters);
-  if (tail_mask != ~0u) blend_words_masked(row + last--, rows, tail_mask, quarters);
+  if (head_mask != ~0u && tail_mask != ~0u) {
+    blend_edge_words(row + first, last - first, rows, head_mask, tail_mask, quarters);
+    ++first;
+    --last;
+  } else if (head_mask != ~0u) {
+    blend_words_masked(row + first++, rows, head_mask, quarters);
+  } else if (tail_mask != ~0u) {
+    blend_words_masked(row + last--, rows, tail_mask, quarters);
+  }
   for (; first + 7 <= last; first += 8) blend_word_octs(row + first, rows, quarters);
   if (first + 3 <= last) {
     blend_word_quads(row + first, rows, quarters);

@@ -569,12 +569,14 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   });
   palette_map_frame(destination, work, phase, tables);
 #else
-  // The core's 16 KB data cache holds a band of 30 rows (9.6 KB) but not the whole 75 KB canvas:
+  // The core's 16 KB data cache holds a band of 24 rows (7.7 KB) but not the whole 75 KB canvas:
   // copied whole, then blended one rectangle after another (a thousand in the busiest frames,
   // overlapping), then read again through the palettes, the canvas went through the cache
   // several times a frame. Band by band, the copy, every rectangle's rows in the band (in
   // record order, so each byte sees the same blends in the same order) and the palette pass
-  // stay within the band's lines, and the canvas is read from memory once.
+  // stay within the band's lines, and the canvas is read from memory once. The canvas lines the
+  // copy reads take room in the cache too: with bands of 30 rows (9.6 KB) the two came to more
+  // than the cache, and the band's own lines were cast out and fetched again while it was blended.
   int32_t n_in_sight = 0;
   for_each_in_sight([&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t grey) {
     assert(std::size_t(n_in_sight) < scratch.in_sight.size());

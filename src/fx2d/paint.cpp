@@ -193,42 +193,38 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
 // instead of two: a count and a taken branch less a row, and each loaded word is used two
 // instructions on.
 #if defined(__arm__) && !defined(__thumb__)
+// blend_word of the word in W, in place, on the bytes whose byte in MASK is 0xFF; B and ip
+// are scratch.
+#define VK_BLEND_MASKED(W, B, MASK) \
+  "and ip, %[low7], " W ", lsr #1\n\t" \
+  "eor " B ", " W ", ip\n\t" \
+  "bic ip, ip, " B "\n\t" \
+  "and " B ", %[low7], " B ", lsr #1\n\t" \
+  "add " B ", " B ", ip\n\t" \
+  "add " B ", " B ", %[q]\n\t" \
+  "eor " B ", " B ", " W "\n\t" \
+  "and " B ", " B ", " MASK "\n\t" \
+  "eor " W ", " W ", " B "\n\t"
+
 void blend_edge_words(CanvasWord* p, int32_t words, int32_t rows, uint32_t head_mask, uint32_t tail_mask,
                       uint32_t quarters) {
   const uint32_t low7 = LOW7;
   const int32_t apart = words * WORD_BYTES;
-  uint32_t h, hb, t, tb, tmp;
+  uint32_t h, hb, t, tb;
   asm volatile(
       "1:\n\t"
       "ldr %[h], [%[p]]\n\t"
       "ldr %[t], [%[p], %[apart]]\n\t"
       "subs %[rows], %[rows], #1\n\t"
-      "and %[tmp], %[low7], %[h], lsr #1\n\t"
-      "eor %[hb], %[h], %[tmp]\n\t"
-      "bic %[tmp], %[tmp], %[hb]\n\t"
-      "and %[hb], %[low7], %[hb], lsr #1\n\t"
-      "add %[hb], %[hb], %[tmp]\n\t"
-      "add %[hb], %[hb], %[q]\n\t"
-      "eor %[hb], %[hb], %[h]\n\t"
-      "and %[hb], %[hb], %[head]\n\t"
-      "eor %[h], %[h], %[hb]\n\t"
-      "and %[tmp], %[low7], %[t], lsr #1\n\t"
-      "eor %[tb], %[t], %[tmp]\n\t"
-      "bic %[tmp], %[tmp], %[tb]\n\t"
-      "and %[tb], %[low7], %[tb], lsr #1\n\t"
-      "add %[tb], %[tb], %[tmp]\n\t"
-      "add %[tb], %[tb], %[q]\n\t"
-      "eor %[tb], %[tb], %[t]\n\t"
-      "and %[tb], %[tb], %[tail]\n\t"
-      "eor %[t], %[t], %[tb]\n\t"
+      VK_BLEND_MASKED("%[h]", "%[hb]", "%[head]") VK_BLEND_MASKED("%[t]", "%[tb]", "%[tail]")
       "str %[t], [%[p], %[apart]]\n\t"
       "str %[h], [%[p]], #320\n\t"
       "bne 1b"
-      : [p] "+r"(p), [rows] "+r"(rows), [h] "=&r"(h), [hb] "=&r"(hb), [t] "=&r"(t), [tb] "=&r"(tb),
-        [tmp] "=&r"(tmp)
+      : [p] "+r"(p), [rows] "+r"(rows), [h] "=&r"(h), [hb] "=&r"(hb), [t] "=&r"(t), [tb] "=&r"(tb)
       : [q] "r"(quarters), [low7] "r"(low7), [head] "r"(head_mask), [tail] "r"(tail_mask), [apart] "r"(apart)
-      : "cc", "memory");
+      : "ip", "cc", "memory");
 }
+#undef VK_BLEND_MASKED
 #else
 void blend_edge_words(CanvasWord* p, int32_t words, int32_t rows, uint32_t head_mask, uint32_t tail_mask,
                       uint32_t quarters) {

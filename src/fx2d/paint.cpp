@@ -129,7 +129,8 @@ void blend_clipped(uint8_t* canvas, int32_t left, int32_t top, int32_t right, in
 // Blends the column of words at p, p + one row, ... (rows of them, at least one); with a mask,
 // only the bytes whose mask byte is 0xFF, the others written back unchanged. On the ARM core
 // the store steps the pointer down a row and the count sets the flags: ten and thirteen
-// instructions a row where GCC's loops take twelve and fifteen.
+// instructions a row where GCC's loops take twelve and fifteen. The count goes between the
+// load and the first use of the loaded word, where the core would otherwise wait a cycle.
 #if defined(__arm__) && !defined(__thumb__)
 void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
   static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
@@ -138,6 +139,7 @@ void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
   asm volatile(
       "1:\n\t"
       "ldr %[w], [%[p]]\n\t"
+      "subs %[rows], %[rows], #1\n\t"
       "and %[half], %[low7], %[w], lsr #1\n\t"
       "eor %[odd], %[w], %[half]\n\t"
       "and %[half], %[half], %[w]\n\t"
@@ -145,7 +147,6 @@ void blend_words(CanvasWord* p, int32_t rows, uint32_t quarters) {
       "add %[half], %[half], %[q]\n\t"
       "add %[w], %[odd], %[half]\n\t"
       "str %[w], [%[p]], #320\n\t"
-      "subs %[rows], %[rows], #1\n\t"
       "bne 1b"
       : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
       : [q] "r"(quarters), [low7] "r"(low7)
@@ -158,6 +159,7 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
   asm volatile(
       "1:\n\t"
       "ldr %[w], [%[p]]\n\t"
+      "subs %[rows], %[rows], #1\n\t"
       "and %[half], %[low7], %[w], lsr #1\n\t"
       "eor %[odd], %[w], %[half]\n\t"
       "and %[half], %[half], %[w]\n\t"
@@ -168,7 +170,6 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
       "and %[odd], %[odd], %[mask]\n\t"
       "eor %[w], %[w], %[odd]\n\t"
       "str %[w], [%[p]], #320\n\t"
-      "subs %[rows], %[rows], #1\n\t"
       "bne 1b"
       : [p] "+r"(p), [rows] "+r"(rows), [w] "=&r"(w), [half] "=&r"(half), [odd] "=&r"(odd)
       : [q] "r"(quarters), [low7] "r"(low7), [mask] "r"(mask)
@@ -187,48 +188,112 @@ void blend_words_masked(CanvasWord* p, int32_t rows, uint32_t mask, uint32_t qua
 }
 #endif
 
-// The same four words wide (rows >= 1). On the ARM core each row is one load-multiple and one
-// store-multiple around the 24 operations of blend_word: GCC would issue the four loads and
-// four stores singly, six instructions more a row, a sixth of the painting's busiest frames.
+// Both edge columns of a rectangle at once, the left one at p under head_mask and the right one
+// words to the right of it under tail_mask (rows >= 1, words >= 1). On the ARM core one loop
+// instead of two: a count and a taken branch less a row, and each loaded word is used two
+// instructions on.
 #if defined(__arm__) && !defined(__thumb__)
+// blend_word of the word in W, in place, on the bytes whose byte in MASK is 0xFF; B and ip
+// are scratch.
+#define VK_BLEND_MASKED(W, B, MASK) \
+  "and ip, %[low7], " W ", lsr #1\n\t" \
+  "eor " B ", " W ", ip\n\t" \
+  "bic ip, ip, " B "\n\t" \
+  "and " B ", %[low7], " B ", lsr #1\n\t" \
+  "add " B ", " B ", ip\n\t" \
+  "add " B ", " B ", %[q]\n\t" \
+  "eor " B ", " B ", " W "\n\t" \
+  "and " B ", " B ", " MASK "\n\t" \
+  "eor " W ", " W ", " B "\n\t"
+
+void blend_edge_words(CanvasWord* p, int32_t words, int32_t rows, uint32_t head_mask, uint32_t tail_mask,
+                      uint32_t quarters) {
+  const uint32_t low7 = LOW7;
+  const int32_t apart = words * WORD_BYTES;
+  uint32_t h, hb, t, tb;
+  asm volatile(
+      "1:\n\t"
+      "ldr %[h], [%[p]]\n\t"
+      "ldr %[t], [%[p], %[apart]]\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      VK_BLEND_MASKED("%[h]", "%[hb]", "%[head]") VK_BLEND_MASKED("%[t]", "%[tb]", "%[tail]")
+      "str %[t], [%[p], %[apart]]\n\t"
+      "str %[h], [%[p]], #320\n\t"
+      "bne 1b"
+      : [p] "+r"(p), [rows] "+r"(rows), [h] "=&r"(h), [hb] "=&r"(hb), [t] "=&r"(t), [tb] "=&r"(tb)
+      : [q] "r"(quarters), [low7] "r"(low7), [head] "r"(head_mask), [tail] "r"(tail_mask), [apart] "r"(apart)
+      : "ip", "cc", "memory");
+}
+#undef VK_BLEND_MASKED
+#else
+void blend_edge_words(CanvasWord* p, int32_t words, int32_t rows, uint32_t head_mask, uint32_t tail_mask,
+                      uint32_t quarters) {
+  blend_words_masked(p, rows, head_mask, quarters);
+  blend_words_masked(p + words, rows, tail_mask, quarters);
+}
+#endif
+
+// The same four words wide (rows >= 1), and eight words wide. On the ARM core each row is one
+// load-multiple and one store-multiple around blend_word's six operations a word: GCC would
+// issue the loads and stores singly. blend_word in place needs only one register besides the
+// word: with t = (w >> 1) & LOW7 and w ^= t, w & t is t & ~w, so eight words, their one
+// temporary and the loop's four values fit the core's registers, and the eight-word row pays
+// the row's load, store and count once for 32 pixels; it does two rows a pass, which halves
+// the branches (a taken branch costs the core three cycles).
+#if defined(__arm__) && !defined(__thumb__)
+#define VK_BLEND_IN_PLACE(R) \
+  "and ip, %[low7], " R ", lsr #1\n\t" \
+  "eor " R ", " R ", ip\n\t" \
+  "bic ip, ip, " R "\n\t" \
+  "and " R ", %[low7], " R ", lsr #1\n\t" \
+  "add " R ", " R ", ip\n\t" \
+  "add " R ", " R ", %[q]\n\t"
+
 void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
   static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
   const uint32_t low7 = LOW7;
   asm volatile(
       "1:\n\t"
       "ldmia %[p], {r4, r5, r6, r7}\n\t"
-      "and r8, %[low7], r4, lsr #1\n\t"
-      "eor r9, r4, r8\n\t"
-      "and r4, r4, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r4, r4, %[q]\n\t"
-      "add r4, r4, r9\n\t"
-      "and r8, %[low7], r5, lsr #1\n\t"
-      "eor r9, r5, r8\n\t"
-      "and r5, r5, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r5, r5, %[q]\n\t"
-      "add r5, r5, r9\n\t"
-      "and r8, %[low7], r6, lsr #1\n\t"
-      "eor r9, r6, r8\n\t"
-      "and r6, r6, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r6, r6, %[q]\n\t"
-      "add r6, r6, r9\n\t"
-      "and r8, %[low7], r7, lsr #1\n\t"
-      "eor r9, r7, r8\n\t"
-      "and r7, r7, r8\n\t"
-      "and r9, %[low7], r9, lsr #1\n\t"
-      "add r7, r7, %[q]\n\t"
-      "add r7, r7, r9\n\t"
+      "subs %[rows], %[rows], #1\n\t"
+      VK_BLEND_IN_PLACE("r4") VK_BLEND_IN_PLACE("r5") VK_BLEND_IN_PLACE("r6") VK_BLEND_IN_PLACE("r7")
       "stmia %[p], {r4, r5, r6, r7}\n\t"
       "add %[p], %[p], #320\n\t"
-      "subs %[rows], %[rows], #1\n\t"
       "bne 1b"
       : [p] "+r"(p), [rows] "+r"(rows)
       : [q] "r"(quarters), [low7] "r"(low7)
-      : "r4", "r5", "r6", "r7", "r8", "r9", "cc", "memory");
+      : "r4", "r5", "r6", "r7", "ip", "cc", "memory");
 }
+
+#define VK_BLEND_OCT_ROW \
+  "ldmia %[p], {r4, r5, r6, r7, r8, r9, r10, lr}\n\t" \
+  VK_BLEND_IN_PLACE("r4") VK_BLEND_IN_PLACE("r5") VK_BLEND_IN_PLACE("r6") VK_BLEND_IN_PLACE("r7") \
+  VK_BLEND_IN_PLACE("r8") VK_BLEND_IN_PLACE("r9") VK_BLEND_IN_PLACE("r10") VK_BLEND_IN_PLACE("lr") \
+  "stmia %[p], {r4, r5, r6, r7, r8, r9, r10, lr}\n\t" \
+  "add %[p], %[p], #320\n\t"
+
+void blend_word_octs(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  static_assert(ROW_WORDS * WORD_BYTES == 320, "the row step below");
+  const uint32_t low7 = LOW7;
+  asm volatile(
+      // An odd row first, then pairs.
+      "tst %[rows], #1\n\t"
+      "beq 2f\n\t"
+      VK_BLEND_OCT_ROW
+      "subs %[rows], %[rows], #1\n\t"
+      "beq 3f\n"
+      "2:\n\t"
+      VK_BLEND_OCT_ROW
+      "subs %[rows], %[rows], #2\n\t"
+      VK_BLEND_OCT_ROW
+      "bne 2b\n"
+      "3:"
+      : [p] "+r"(p), [rows] "+r"(rows)
+      : [q] "r"(quarters), [low7] "r"(low7)
+      : "r4", "r5", "r6", "r7", "r8", "r9", "r10", "ip", "lr", "cc", "memory");
+}
+#undef VK_BLEND_OCT_ROW
+#undef VK_BLEND_IN_PLACE
 #else
 void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
   for (; rows > 0; --rows, p += ROW_WORDS) {
@@ -239,8 +304,31 @@ void blend_word_quads(CanvasWord* p, int32_t rows, uint32_t quarters) {
     p[3] = blend_word(d, quarters);
   }
 }
+
+void blend_word_octs(CanvasWord* p, int32_t rows, uint32_t quarters) {
+  blend_word_quads(p, rows, quarters);
+  blend_word_quads(p + 4, rows, quarters);
+}
 #endif
 
+// blend_word in place, as the ARM loops above do it: the same word for every input.
+constexpr uint32_t blend_word_one_temporary(uint32_t w, uint32_t quarters) {
+  uint32_t t = (w >> 1) & LOW7;
+  w ^= t;
+  t &= ~w;
+  return ((w >> 1) & LOW7) + t + quarters;
+}
+
+constexpr bool one_temporary_matches() {
+  for (uint32_t q = 0; q < 64; ++q) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint32_t w = v | (255 - v) << 8 | v << 16 | (v ^ 0x55) << 24;
+      if (blend_word_one_temporary(w, q * 0x01010101u) != blend_word(w, q * 0x01010101u)) return false;
+    }
+  }
+  return true;
+}
+static_assert(one_temporary_matches());
 
 // A rectangle after clipping, columns left..right (inside the frame, not empty) of rows
 // (at least one) rows starting at row. It goes down columns of words, so each column's mask is
@@ -255,9 +343,20 @@ void blend_band(CanvasWord* row, int32_t left, int32_t right, int32_t rows, uint
     blend_words_masked(row + first, rows, head_mask & tail_mask, quarters);
     return;
   }
-  if (head_mask != ~0u) blend_words_masked(row + first++, rows, head_mask, quarters);
-  if (tail_mask != ~0u) blend_words_masked(row + last--, rows, tail_mask, quarters);
-  for (; first + 3 <= last; first += 4) blend_word_quads(row + first, rows, quarters);
+  if (head_mask != ~0u && tail_mask != ~0u) {
+    blend_edge_words(row + first, last - first, rows, head_mask, tail_mask, quarters);
+    ++first;
+    --last;
+  } else if (head_mask != ~0u) {
+    blend_words_masked(row + first++, rows, head_mask, quarters);
+  } else if (tail_mask != ~0u) {
+    blend_words_masked(row + last--, rows, tail_mask, quarters);
+  }
+  for (; first + 7 <= last; first += 8) blend_word_octs(row + first, rows, quarters);
+  if (first + 3 <= last) {
+    blend_word_quads(row + first, rows, quarters);
+    first += 4;
+  }
   for (; first <= last; ++first) blend_words(row + first, rows, quarters);
 }
 
@@ -302,49 +401,63 @@ void blend_rect(uint8_t* canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
 namespace {
 
 #if defined(__arm__) && !defined(__thumb__)
-// One row on the ARM core, eight pixels a pass: two source words, eight look-ups, and the
-// results paired into four words that one store-multiple writes. The frame is not in the data
+// One row on the ARM core, sixteen pixels a pass: four source words, sixteen look-ups, and the
+// results paired into eight words that one store-multiple writes. The frame is not in the data
 // cache (the core allocates lines on reads only), so every store waits in the write buffer for
 // memory: a halfword store per pixel made it an entry per pixel, which the bus drains far
 // slower than the core fills it (at a 24-cycle line fill, about two thirds of the pass's cycles
-// were waiting); the four words of a store-multiple are one entry. The look-ups are spaced so that no loaded value is
-// used by the next instruction. Palette entries are 16-bit (the high half of each word is 0).
+// were waiting); the eight words of a store-multiple are one entry, and at a 40-cycle fill four
+// words a pass left the bus behind the core still. Eight result words, the pass's four working
+// values and the source, destination and palette fill every register the core has, so the
+// row's end waits on the stack. Each look-up goes two instructions before its value is used
+// (the core waits a cycle otherwise); the next pass's first word is loaded only if there is one,
+// so the row's last byte is the last one read. Palette entries are 16-bit (the high half of each
+// word is 0).
+#define VK_PALETTE_WORD(LOW, HIGH) \
+  "and %[t], %[a], #0xff\n\t" \
+  "ldr " LOW ", [%[ramp], %[t], lsl #2]\n\t" \
+  "and %[t], %[a], #0xff00\n\t" \
+  "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t" \
+  "and %[t], %[a], #0xff0000\n\t" \
+  "ldr " HIGH ", [%[ramp], %[t], lsr #14]\n\t" \
+  "orr " LOW ", " LOW ", %[p1], lsl #16\n\t" \
+  "mov %[t], %[a], lsr #24\n\t" \
+  "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t" \
+  "ldr %[a], [%[src]], #4\n\t" \
+  "orr " HIGH ", " HIGH ", %[p1], lsl #16\n\t"
+
 void palette_map_row(uint16_t* destination, const uint8_t* source, const uint32_t* ramp) {
-  static_assert(FRAME_WIDTH % 8 == 0);
-  int32_t passes = FRAME_WIDTH / 8;
-  uint32_t a, t, p0, p1;
+  static_assert(FRAME_WIDTH % 16 == 0);
+  // t starts as the row's end, which goes onto the stack before t is put to work.
+  uint32_t t = reinterpret_cast<uintptr_t>(source + FRAME_WIDTH);
+  uint32_t a, p1;
   asm volatile(
+      "str %[t], [sp, #-8]!\n\t"
+      "ldr %[a], [%[src]], #4\n"
       "1:\n\t"
-      "ldr %[a], [%[src]], #4\n\t"
+      VK_PALETTE_WORD("r4", "r5") VK_PALETTE_WORD("r6", "r7") VK_PALETTE_WORD("r8", "r9")
+      // The fourth word, with the row's end in place of the next word.
       "and %[t], %[a], #0xff\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsl #2]\n\t"
+      "ldr r10, [%[ramp], %[t], lsl #2]\n\t"
       "and %[t], %[a], #0xff00\n\t"
       "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t"
-      "and %[t], %[a], #0xff0000\n\t"
-      "orr r4, %[p0], %[p1], lsl #16\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsr #14]\n\t"
       "mov %[t], %[a], lsr #24\n\t"
-      "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t"
-      "ldr %[a], [%[src]], #4\n\t"
-      "orr r5, %[p0], %[p1], lsl #16\n\t"
-      "and %[t], %[a], #0xff\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsl #2]\n\t"
-      "and %[t], %[a], #0xff00\n\t"
-      "ldr %[p1], [%[ramp], %[t], lsr #6]\n\t"
+      "ldr lr, [%[ramp], %[t], lsl #2]\n\t"
+      "orr r10, r10, %[p1], lsl #16\n\t"
       "and %[t], %[a], #0xff0000\n\t"
-      "orr r6, %[p0], %[p1], lsl #16\n\t"
-      "ldr %[p0], [%[ramp], %[t], lsr #14]\n\t"
-      "mov %[t], %[a], lsr #24\n\t"
-      "ldr %[p1], [%[ramp], %[t], lsl #2]\n\t"
-      "subs %[passes], %[passes], #1\n\t"
-      "orr r7, %[p0], %[p1], lsl #16\n\t"
-      "stmia %[dst]!, {r4, r5, r6, r7}\n\t"
-      "bne 1b"
-      : [src] "+r"(source), [dst] "+r"(destination), [passes] "+r"(passes), [a] "=&r"(a), [t] "=&r"(t),
-        [p0] "=&r"(p0), [p1] "=&r"(p1)
+      "ldr %[p1], [%[ramp], %[t], lsr #14]\n\t"
+      "ldr %[t], [sp]\n\t"
+      "orr lr, %[p1], lr, lsl #16\n\t"
+      "cmp %[src], %[t]\n\t"
+      "ldrne %[a], [%[src]], #4\n\t"
+      "stmia %[dst]!, {r4, r5, r6, r7, r8, r9, r10, lr}\n\t"
+      "bne 1b\n\t"
+      "add sp, sp, #8"
+      : [src] "+r"(source), [dst] "+r"(destination), [a] "=&r"(a), [t] "+&r"(t), [p1] "=&r"(p1)
       : [ramp] "r"(ramp)
-      : "r4", "r5", "r6", "r7", "cc", "memory");
+      : "r4", "r5", "r6", "r7", "r8", "r9", "r10", "lr", "cc", "memory");
 }
+#undef VK_PALETTE_WORD
 #elif !(defined(__SSE2__) || defined(__ARM_NEON))
 // One row for the banded painting of other cores without a vector unit (the loop of
 // palette_map_frame).
@@ -452,12 +565,14 @@ void paint_rects(common::FrameBuffer destination, uint8_t* canvas, int32_t elaps
   });
   palette_map_frame(destination, work, phase, tables);
 #else
-  // The core's 16 KB data cache holds a band of 30 rows (9.6 KB) but not the whole 75 KB canvas:
+  // The core's 16 KB data cache holds a band of 24 rows (7.7 KB) but not the whole 75 KB canvas:
   // copied whole, then blended one rectangle after another (a thousand in the busiest frames,
   // overlapping), then read again through the palettes, the canvas went through the cache
   // several times a frame. Band by band, the copy, every rectangle's rows in the band (in
   // record order, so each byte sees the same blends in the same order) and the palette pass
-  // stay within the band's lines, and the canvas is read from memory once.
+  // stay within the band's lines, and the canvas is read from memory once. The canvas lines the
+  // copy reads take room in the cache too: with bands of 30 rows (9.6 KB) the two came to more
+  // than the cache, and the band's own lines were cast out and fetched again while it was blended.
   int32_t n_in_sight = 0;
   for_each_in_sight([&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t grey) {
     assert(std::size_t(n_in_sight) < scratch.in_sight.size());

@@ -27,7 +27,7 @@ struct PaintProjected {
 };
 
 // Cores without a vector unit paint the frame in bands of rows (see paint_rects).
-inline constexpr int32_t PAINT_BAND_ROWS = 30;
+inline constexpr int32_t PAINT_BAND_ROWS = 24;
 static_assert(common::FRAME_HEIGHT % PAINT_BAND_ROWS == 0 && common::FRAME_HEIGHT <= 256);
 inline constexpr int32_t PAINT_WORK_ALIGN = 4;  // the canvas and the work are blended a word at a time
 

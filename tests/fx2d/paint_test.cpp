@@ -86,6 +86,34 @@ TEST_F(Paint, BlendRectClipsToTheFrame) {
   }
 }
 
+// Every width from a byte to wider than two eight-word runs, starting at each byte of a word,
+// over one to five rows (odd and even counts): each byte inside moved a quarter of the way,
+// each byte around it, in the same words and rows, left as it was. Without a vector unit
+// rectangles go down columns of words, eight, four or one at a time, with masked edge words.
+TEST_F(Paint, BlendRectOfEveryWidthAndAlignmentMatchesTheByteRule) {
+  const auto start = [](int32_t x, int32_t y) { return uint8_t((x * 7 + y * 13) & 0xFF); };
+  constexpr int32_t top = 3;
+  for (int32_t rows : {1, 2, 5}) {
+    for (int32_t left = 0; left < 4; ++left) {
+      for (int32_t width = 1; width <= 80; ++width) {
+        SCOPED_TRACE(::testing::Message() << "left " << left << ", width " << width << ", rows " << rows);
+        for (int32_t y = 0; y < top + rows + 2; ++y)
+          for (int32_t x = 0; x < 100; ++x) canvas[std::size_t(at(x, y))] = start(x, y);
+        const uint8_t grey = uint8_t(37 + 3 * width);
+        fx2d::blend_rect(canvas.data(), left, top, left + width - 1, top + rows - 1, grey);
+        for (int32_t y = 0; y < top + rows + 2; ++y) {
+          for (int32_t x = 0; x < 100; ++x) {
+            const bool inside = x >= left && x < left + width && y >= top && y < top + rows;
+            const uint8_t v = start(x, y);
+            ASSERT_EQ(inside ? uint8_t((grey >> 2) + ((3 * v) >> 2)) : v, canvas[std::size_t(at(x, y))])
+                << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 struct ProjectCase {
   int32_t v;
   int32_t s;

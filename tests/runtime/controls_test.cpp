@@ -136,7 +136,9 @@ TEST(WindowChoice, ScaleSettingWholeIsFittedFractionalKeptWhereItFitsAnythingEls
       EXPECT_NE(std::string::npos, asked.refused.find("from 1 to 8")) << asked.refused;
       EXPECT_EQ(std::string::npos, asked.refused.find('\x1b')) << "the setting's escape reached the message";
     }
-    if (c.scale == 0) EXPECT_NEAR(std::strtod(c.setting, nullptr), asked.fraction, 1e-9);
+    if (c.scale == 0) {
+      EXPECT_NEAR(std::strtod(c.setting, nullptr), asked.fraction, 1e-9);
+    }
     EXPECT_EQ(c.fitted, window_scale_on_screen(asked, 1920, 1080, 320, 240));
   }
   EXPECT_EQ("SDL12COMPAT_WINDOW_SCALING='\\x1b[2J' is not a scale from 1 to 8; the window takes its default scale",

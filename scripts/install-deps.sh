@@ -26,8 +26,9 @@ if [[ "${1:-}" == "--release" ]]; then
   packages+=("${web_packages[@]}" file fakeroot lintian ffmpeg zip debootstrap
              gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-user)
 fi
+# file: the handheld programs' test names what each program is (scripts/test-handheld).
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev
+  packages+=(xvfb x11-utils openbox imagemagick clang libclang-rt-14-dev file
              libxmp-dev libopenmpt-dev
              g++-arm-linux-gnueabi qemu-user valgrind
              gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib

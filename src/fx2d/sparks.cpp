@@ -7,6 +7,7 @@
 #include <bit>
 #include <cassert>
 
+#include "common/block_copy.h"
 #include "common/rng.h"
 
 namespace fx2d {
@@ -40,12 +41,9 @@ constexpr uint16_t fade_pixel(uint16_t w, uint16_t g) {
 }
 
 #if defined(__SSE2__) || defined(__ARM_NEON)
-void fade(common::FrameBuffer work, const uint16_t* target) {
-  for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
-    uint16_t* row = work.data() + y * FRAME_WIDTH;
-    const uint16_t* goal = target + y * FRAME_WIDTH;
-    for (int32_t x = FADE_LEFT_COLUMN; x < FRAME_WIDTH; ++x) row[x] = fade_pixel(row[x], goal[x]);
-  }
+// Fades one row's columns FADE_LEFT_COLUMN..319.
+void fade_row(uint16_t* row, const uint16_t* goal) {
+  for (int32_t x = FADE_LEFT_COLUMN; x < FRAME_WIDTH; ++x) row[x] = fade_pixel(row[x], goal[x]);
 }
 #else
 // Without a vector unit two pixels are faded at once in a 32-bit word. Each field gets a free
@@ -86,15 +84,24 @@ constexpr bool fade_pair_matches_pixels() {
 }
 static_assert(fade_pair_matches_pixels());
 
-void fade(common::FrameBuffer work, const uint16_t* target) {
+void fade_row(uint16_t* row, const uint16_t* goal) {
   static_assert(FADE_LEFT_COLUMN % 2 == 0 && FRAME_WIDTH % 2 == 0, "whole pairs on every row");
-  for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
-    auto* row = reinterpret_cast<PixelPair*>(work.data() + y * FRAME_WIDTH + FADE_LEFT_COLUMN);
-    const auto* goal = reinterpret_cast<const PixelPair*>(target + y * FRAME_WIDTH + FADE_LEFT_COLUMN);
-    for (int32_t x = 0; x < (FRAME_WIDTH - FADE_LEFT_COLUMN) / 2; ++x) row[x] = fade_pair(row[x], goal[x]);
-  }
+  auto* pairs = reinterpret_cast<PixelPair*>(row + FADE_LEFT_COLUMN);
+  const auto* goal_pairs = reinterpret_cast<const PixelPair*>(goal + FADE_LEFT_COLUMN);
+  for (int32_t x = 0; x < (FRAME_WIDTH - FADE_LEFT_COLUMN) / 2; ++x) pairs[x] = fade_pair(pairs[x], goal_pairs[x]);
 }
 #endif  // vector hosts
+
+// Fades every row; with `shown`, copies each row there as soon as it is faded. The row's lines
+// are then still in the data cache (the fade has just read and written them), so the copy
+// reads no memory for them; copying the whole frame afterwards would read all of it back.
+void fade(common::FrameBuffer work, const uint16_t* target, uint16_t* shown) {
+  for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
+    uint16_t* row = work.data() + y * FRAME_WIDTH;
+    fade_row(row, target + y * FRAME_WIDTH);
+    if (shown != nullptr) common::block_copy(shown + y * FRAME_WIDTH, row, FRAME_WIDTH * sizeof(uint16_t));
+  }
+}
 
 }  // namespace
 
@@ -135,11 +142,20 @@ void spark_move(Spark& s) {
   }
 }
 
-void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
-                     int32_t mode, common::Rng& rng) {
+namespace {
+
+// fade_and_sparks, with `shown` (or nullptr) equal to `work` afterwards. Every plus is drawn
+// into both in the same order: each blend reads only the buffer it writes, so two equal
+// buffers stay equal.
+void fade_and_sparks_into(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
+                          int32_t mode, common::Rng& rng, uint16_t* shown) {
   assert(target != nullptr);
   assert(count <= SPARK_COUNT);
-  if (mode != SPARKS_MODE_NO_FADE) fade(work, target);
+  if (mode != SPARKS_MODE_NO_FADE) {
+    fade(work, target, shown);
+  } else if (shown != nullptr) {
+    common::block_copy(shown, work.data(), common::FRAME_BYTES);
+  }
 
   if (field.spawn_pending != 0 || mode == SPARKS_MODE_RESPAWN) {
     for (Spark& s : field.sparks) s = spark_spawn(rng);
@@ -154,9 +170,24 @@ void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t
     // A spark left of column 0 is not drawn: its index would wrap into the row above, and
     // near the top of the frame its plus would reach outside the buffer.
     if (s.x >= 0 && s.x <= DRAW_MAX_X && s.y >= DRAW_MIN_Y && s.y < DRAW_END_Y) {
-      plus_blend(work, (s.y >> 10) * FRAME_WIDTH + (s.x >> 10), 0);
+      const int32_t index = (s.y >> 10) * FRAME_WIDTH + (s.x >> 10);
+      plus_blend(work, index, 0);
+      if (shown != nullptr) plus_blend(common::as_frame(shown), index, 0);
     }
   }
+}
+
+}  // namespace
+
+void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
+                     int32_t mode, common::Rng& rng) {
+  fade_and_sparks_into(field, work, target, count, mode, rng, nullptr);
+}
+
+void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
+                     int32_t mode, common::Rng& rng, common::FrameBuffer shown) {
+  assert(shown.data() + common::FRAME_PIXELS <= work.data() || work.data() + common::FRAME_PIXELS <= shown.data());
+  fade_and_sparks_into(field, work, target, count, mode, rng, shown.data());
 }
 
 }  // namespace fx2d

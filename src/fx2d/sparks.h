@@ -49,6 +49,12 @@ void plus_blend(common::FrameBuffer frame, int32_t index, uint16_t colour);
 void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
                      int32_t mode, common::Rng& rng);
 
+// The same call, which also leaves `shown` (a frame apart from work) equal to work: the
+// frame to show, made in the same pass. On the handheld that costs less than a copy of the
+// whole work frame afterwards, which reads all of it back from memory.
+void fade_and_sparks(SparkField& field, common::FrameBuffer work, const uint16_t* target, int32_t count,
+                     int32_t mode, common::Rng& rng, common::FrameBuffer shown);
+
 // A new spark at column 75 and rows 150..179, flying right and up; draws five numbers from
 // rng.
 Spark spark_spawn(common::Rng& rng);

@@ -301,4 +301,31 @@ TEST(FadeAndSparks, LongRunStaysInsideTheFrame) {
   EXPECT_TRUE(g.guards_intact());
 }
 
+// The call that also fills the frame to show: the same work frame, the same draws, and the
+// shown frame equal to it after every mode, from a first call on a frame of other pixels on.
+// Freshly spawned sparks lie close together, so their pluses overlap: a plus blended in the
+// shown frame from the wrong buffer shows there.
+TEST(FadeAndSparks, ShownFrameEqualsTheWorkFrameInEveryMode) {
+  common::Rng pixels = common::rng_seeded(5);
+  std::vector<uint16_t> start(FRAME_PIXELS), target(FRAME_PIXELS);
+  for (auto& v : start) v = uint16_t(common::rng_next(pixels));
+  for (auto& v : target) v = uint16_t(common::rng_next(pixels));
+  std::vector<uint16_t> alone = start, work = start;
+  fx2d::SparkField alone_field, field;
+  common::Rng alone_rng = common::rng_seeded(17), rng = common::rng_seeded(17);
+  GuardedFrame shown(0x1234);
+  const int32_t modes[] = {fx2d::SPARKS_MODE_NO_FADE, fx2d::SPARKS_MODE_NO_FADE, fx2d::SPARKS_MODE_FADE,
+                           fx2d::SPARKS_MODE_RESPAWN, fx2d::SPARKS_MODE_NO_FADE, 7, fx2d::SPARKS_MODE_FADE};
+  for (int32_t mode : modes) {
+    SCOPED_TRACE(mode);
+    fx2d::fade_and_sparks(alone_field, common::as_frame(alone.data()), target.data(), 25, mode, alone_rng);
+    fx2d::fade_and_sparks(field, common::as_frame(work.data()), target.data(), 25, mode, rng, shown.frame());
+    ASSERT_EQ(alone, work);
+    const auto s = shown.frame();
+    ASSERT_TRUE(std::equal(s.begin(), s.end(), alone.begin()));
+    EXPECT_EQ(common::rng_next(alone_rng), common::rng_next(rng));
+    EXPECT_TRUE(shown.guards_intact());
+  }
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 // Sparks over the white noise, four sprites appearing on their beats.
 
-#include "common/block_copy.h"
 #include "fx2d/blit.h"
 #include "fx2d/sparks.h"
 #include "music/music.h"
@@ -24,9 +23,10 @@ void sparks_scene(Show& show, common::FrameBuffer frame, const FrameInputs& in) 
   const int32_t mode = s.beat_flag == 1      ? fx2d::SPARKS_MODE_RESPAWN
                        : s.step_counter == 0 ? fx2d::SPARKS_MODE_FADE
                                              : fx2d::SPARKS_MODE_NO_FADE;
+  // The canvas keeps the fade and the sparks from frame to frame; the frame gets them in the
+  // same pass, and the sprites on top.
   fx2d::fade_and_sparks(s.field, common::as_frame(show.fx_canvas), data.pictures[PIC_WHITENOISE].rgb565(),
-                        fx2d::SPARK_COUNT, mode, show.rng);
-  common::block_copy(frame.data(), show.fx_canvas, common::FRAME_BYTES);
+                        fx2d::SPARK_COUNT, mode, show.rng, frame);
   for (const SpriteMark& m : sprite_marks)
     if (p >= uint32_t(m.position))
       fx2d::blit_masked(frame, data.pictures[PIC_LUOT].rgb565(), m.x, m.y, SPRITE_W, SPRITE_H);

@@ -134,12 +134,15 @@ void draw_dot(const HalftoneTables& tables, common::FrameBuffer destination, int
   const int32_t w = tables.width;
   const auto& runs = tables.runs[cell.dot_size];
   const DotRun rows = tables.rows[cell.dot_size];
-  if (cx >= DOT_REACH && cx + DOT_BOX - DOT_REACH <= w && cy >= DOT_REACH &&
-      cy + DOT_BOX - DOT_REACH <= tables.height) {
-    // The whole box lies inside the image (nine cells in ten): no clipping at all.
-    uint16_t* box = destination.data() + (cy - DOT_REACH) * w + (cx - DOT_REACH);
-    for (int32_t r = rows.first; r < rows.end; ++r) {
-      fill_run(box + r * w + runs[r].first, runs[r].end - runs[r].first, cell.rgb565);
+  if (cx >= DOT_REACH && cx + DOT_BOX - DOT_REACH <= w) {
+    // The box's columns lie inside the image (all but the cells at its left and right edges):
+    // at most its rows are cut, and the runs need no clipping.
+    const int32_t r_first = std::max<int32_t>(rows.first, DOT_REACH - cy);
+    const int32_t r_end = std::min<int32_t>(rows.end, tables.height - cy + DOT_REACH);
+    if (r_first >= r_end) return;
+    uint16_t* row = destination.data() + (cy - DOT_REACH + r_first) * w + (cx - DOT_REACH);
+    for (int32_t r = r_first; r < r_end; ++r, row += w) {
+      fill_run(row + runs[r].first, runs[r].end - runs[r].first, cell.rgb565);
     }
     return;
   }

@@ -27,15 +27,18 @@
 // And the console must stay free of errors, and the whole folder under 3 MB.
 //   node browser_test.js --site DIR --capture PROGRAM --data DIR --out DIR [--only WORD]
 // PROGRAM is a native vorlakine-capture; DIR of --data the data/ it reads. Exits 0 on success.
-// Chromium is driven by chromium.js; the sound is looked at by sound_check.js.
+// Chromium is driven by chromium.js; the sound is looked at by sound_check.js; the loading
+// and window-size parts are in loading_parts.js and screens_part.js.
 'use strict';
-const {spawnSync, execFileSync} = require('child_process');
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {serve} = require('../../web/serve.js');
-const {Browser, openTab, setViewport, treeCpuSeconds, sleep, PLAIN_HOST} = require('./chromium.js');
+const {Browser, openTab, treeCpuSeconds, sleep, PLAIN_HOST} = require('./chromium.js');
 const {forceRate, TAP_OUTPUT, readWavMono, soundMoment} = require('./sound_check.js');
+const {missingData, slowLoading, MAX_FIRST_VISIT_BYTES} = require('./loading_parts.js');
+const {screens, distance} = require('./screens_part.js');
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -79,7 +82,6 @@ function meanColour(file) {
                                         '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]', 'info:']).toString();
   return out.trim().split(/\s+/).map(Number);
 }
-const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 
 // Rates the page's sound is checked at, the context's rate forced; 44,100 Hz (the mixer's own,
 // passed through untouched) is the reference the others are held to.
@@ -94,8 +96,6 @@ const SYNC_MS = 1000 / 60;
 const READING_MS = 2 * SYNC_MS;
 const STALL_MS = 250;
 const MAX_SITE_BYTES = 3 * 1024 * 1024;
-// The bytes of a first visit over the wire, compressed as scripts/web --serve sends them.
-const MAX_FIRST_VISIT_BYTES = 500 * 1000;
 // Mixer frames one fast-forward step moves the music on (a quarter of a second): after space
 // is let go, the rows shown may run ahead of normal play by no more than that.
 const FAST_STEP_FRAMES = 44100 / 4;
@@ -481,158 +481,11 @@ async function main() {
       });
     }
 
-    // A missing vorlakine.data: the page says so and offers to try again, which then works.
-    await part('missing data', async () => {
-      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-site-'));
-      for (const f of fs.readdirSync(args.site)) if (f !== 'vorlakine.data') fs.copyFileSync(path.join(args.site, f), path.join(folder, f));
-      const partial = await new Promise((resolve) => serve(folder, 0, resolve));
-      const errors = [];  // the 404 is expected here
-      const tab = await openTab(browser, errors);
-      await tab.open(partial.url);
-      const failed = await tab.waitFor('the message', (s) => s.state === 'failed', 10000);
-      // The other files come in meanwhile; the failure screen stays as it is.
-      await sleep(1500);
-      const screen = await tab.evaluate(`(() => ({words: document.getElementById('message').textContent + ' | ' +
-          document.getElementById('retry').textContent, legend: document.getElementById('legend').textContent,
-          focus: document.activeElement && document.activeElement.id,
-          download: window.vorlakine.download}))()`);
-      await tab.screenshot(out('web-missing-data.png'));
-      console.log(`  missing .data: "${screen.words}", legend "${screen.legend}", focus on #${screen.focus}, ` +
-                  `${(100 * screen.download).toFixed(0)} % loaded: ${out('web-missing-data.png')}`);
-      if (!/vorlakine\.data/.test(failed.message) || !(await tab.box('#retry'))) fail('no message naming vorlakine.data with a retry');
-      if (await tab.box('#progress')) fail('the progress bar is shown on the failure screen');
-      if (/Space|Enter/.test(screen.legend)) fail(`the failure screen offers "${screen.legend}"`);
-      if (screen.focus !== 'retry') fail(`the focus is on "${screen.focus}", not on "Try again"`);
-      // Enter on the focused "Try again", the file now there but slow: the bar goes on from
-      // where the loading stood and never back.
-      fs.copyFileSync(path.join(args.site, 'vorlakine.data'), path.join(folder, 'vorlakine.data'));
-      await tab.page('Network.setCacheDisabled', {cacheDisabled: true});
-      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 40, downloadThroughput: 200000,
-                                                          uploadThroughput: 100000});
-      await tab.press('Enter');
-      const seen = [];
-      for (const t0 = Date.now(); ;) {
-        const s = await tab.status();
-        if (s.state === 'failed') throw new Error(`the retry failed: ${s.message}`);
-        if (seen[seen.length - 1] !== s.download) seen.push(s.download);
-        if (s.download === 1 && s.state === 'idle') break;
-        if (Date.now() - t0 > 20000) throw new Error('the files not in 20 s after the retry');
-        await sleep(100);
-      }
-      console.log(`  after "Try again": ${seen.map((x) => (100 * x).toFixed(0) + '%').join(' ')}`);
-      if (seen.some((x, i) => x < (i ? seen[i - 1] : screen.download)))
-        fail(`the bar went back after "Try again" (from ${(100 * screen.download).toFixed(0)} %)`);
-      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
-      await tab.click('#start');
-      await tab.waitFor('the show after the retry', (s) => s.state === 'playing', 20000);
-      await tab.close();
-      partial.close();
-      fs.rmSync(folder, {recursive: true, force: true});
-    });
-
-    // A slow network (1.6 Mbit/s): the bar moves while the files come. Then a second visit:
-    // everything answered "not modified".
-    await part('loading', async () => {
-      const tab = await openTab(browser, consoleErrors);
-      await tab.page('Network.setCacheDisabled', {cacheDisabled: true});
-      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 40, downloadThroughput: 200000,
-                                                          uploadThroughput: 100000});
-      const t0 = Date.now();
-      await tab.page('Page.navigate', {url: server.url});
-      const seen = [];
-      for (;;) {
-        const [s, ready] = await tab.evaluate('window.vorlakine ? [window.vorlakine.download, window.vorlakine.ready] : [-1]');
-        if (s > 0 && s < 1 && seen[seen.length - 1] !== s) seen.push(s);
-        if (s === 1 && ready) break;
-        if (Date.now() - t0 > 30000) throw new Error('not loaded in 30 s at 1.6 Mbit/s');
-        if (seen.length === 3) await tab.screenshot(out('web-loading.png'));
-        await sleep(200);
-      }
-      // Every file in and the program ready: from here a click, a tap or a key starts the show
-      // at once.
-      const seconds = (Date.now() - t0) / 1000;
-      console.log(`  1.6 Mbit/s: a start screen that starts at once after ${seconds.toFixed(1)} s, ` +
-                  `${tab.network.bytes} bytes; progress seen at ` + seen.map((x) => (100 * x).toFixed(0) + '%').join(' '));
-      if (tab.network.bytes > MAX_FIRST_VISIT_BYTES) fail(`the first visit took ${tab.network.bytes} bytes at 1.6 Mbit/s`);
-      if (seen.length < 3) fail(`the progress bar moved through only ${seen.length} values`);
-      if (seen.some((x, i) => i > 0 && x < seen[i - 1])) fail('the progress bar went back');
-      await tab.page('Network.emulateNetworkConditions', {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
-      await tab.page('Network.setCacheDisabled', {cacheDisabled: false});
-      await tab.page('Page.reload');  // fills the cache
-      await tab.waitFor('the files loaded', (s) => s && s.download === 1, 20000);
-      tab.network.bytes = 0;
-      server.answers.length = 0;
-      await tab.page('Page.reload');
-      await tab.waitFor('the files loaded again', (s) => s && s.download === 1, 20000);
-      const answers = server.answers.map(([name, code]) => `${name} ${code}`);
-      console.log(`  second visit: ${tab.network.bytes} bytes over the wire; the server answered ${answers.join(', ')}`);
-      if (!['/vorlakine.wasm', '/vorlakine.data', '/vorlakine.js'].every((f) => server.answers.some((a) => a[0] === f && a[1] === 304)))
-        fail('the second visit downloaded the files again');
-      await tab.close();
-    });
-
-    // The page at sizes viewers have. The scale: the largest whole number of device pixels
-    // where that fills at least four fifths of the window's width or height, else (and below
-    // twice the picture's size) the largest that fits. Whatever the scale, the picture's
-    // first and last rows are the canvas's, with no seam of the page's background.
-    await part('screens', async () => {
-      const screens = [
-        {width: 1920, height: 1080, scale: 1, expect: 4},
-        {width: 1366, height: 681, scale: 1, expect: 681 / 240},
-        {width: 800, height: 600, scale: 1, expect: 2},
-        {width: 844, height: 390, scale: 1, expect: 390 / 240},
-        {width: 480, height: 360, scale: 1, expect: 1.5},
-        {width: 1536, height: 864, scale: 1.25, expect: 4 / 1.25},
-        {width: 1280, height: 681, scale: 1.5, expect: 4 / 1.5},
-        {width: 390, height: 844, scale: 3, mobile: true, expect: 390 / 320},
-      ];
-      const tab = await openTab(browser, consoleErrors, {viewport: screens[0]});
-      await tab.start(server.url);
-      // The show as it starts, the controls over its foot for a few seconds.
-      await tab.screenshot(out('web-screen-1920x1080-playing.png'));
-      await tab.waitFor('position 30', (s) => s.position >= 30, 20000);
-      await tab.press('Escape');  // the last frame stays: every size shows the same picture
-      await tab.waitFor('the end', (s) => s.state === 'ended', 5000);
-      const snap = await tab.snapshot();
-      fs.writeFileSync(out('web-screens-canvas.png'), snap.png);
-      // "Watch again" lies over the picture's foot on the smaller screens: out of the way here.
-      await tab.evaluate('document.getElementById("again").style.visibility = "hidden"');
-      for (const v of screens) {
-        await setViewport(tab.page, v);
-        await sleep(300);
-        const s = await tab.status();
-        const c = await tab.box('#screen');
-        const file = await tab.screenshot(out(`web-screen-${v.width}x${v.height}-${v.scale}.png`));
-        console.log(`  ${v.width} x ${v.height} at ${v.scale}: picture ${c.width} x ${c.height} CSS px at ${c.left}, ${c.top} ` +
-                    `(scale ${s.scale.toFixed(3)}): ${file}`);
-        if (Math.abs(s.scale - v.expect) > 0.001) fail(`${v.width} x ${v.height} at ${v.scale}: scale ${s.scale}, not ${v.expect}`);
-        // The picture's top and bottom rows of device pixels against the canvas's own.
-        const rowMean = (png, width, x, y) => execFileSync('convert', [png, '-crop', `${width}x1+${x}+${y}`, '+repage',
-            '-format', '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]', 'info:']).toString().trim().split(/\s+/).map(Number);
-        const left = Math.round(c.left * v.scale), top = Math.round(c.top * v.scale);
-        const wide = Math.round(c.width * v.scale), high = Math.round(c.height * v.scale);
-        const edges = [[top, 0], [top + high - 1, 239]].map(([y, row]) =>
-            distance(rowMean(file, wide, left, y), rowMean(out('web-screens-canvas.png'), 320, 0, row)));
-        console.log(`    top and bottom rows: ${edges.map((d) => d.toFixed(3)).join(', ')} from the canvas's`);
-        if (edges.some((d) => d > 0.03)) fail(`${v.width} x ${v.height} at ${v.scale}: a seam at the picture's edge`);
-        // Every pixel of the show the same number of device pixels wide and high: the
-        // screenshot's picture is the canvas enlarged by a whole number, exactly.
-        const k = s.scale * v.scale;
-        if (Number.isInteger(k)) {
-          const crop = `${320 * k}x${240 * k}+${Math.round(c.left * v.scale)}+${Math.round(c.top * v.scale)}`;
-          const cut = out(`web-screen-${v.width}x${v.height}-${v.scale}-picture.png`);
-          const big = out(`web-screens-canvas-${k}x.png`);
-          execFileSync('convert', [file, '-crop', crop, '+repage', cut]);
-          execFileSync('convert', [out('web-screens-canvas.png'), '-filter', 'point', '-resize', `${100 * k}%`, big]);
-          // compare exits 1 when the pictures differ; its count of differing pixels is on stderr.
-          const r = spawnSync('compare', ['-metric', 'AE', cut, big, 'null:']);
-          const differ = Number(r.stderr.toString().trim().split(/\s/)[0]);
-          console.log(`    the picture against the canvas enlarged ${k} times: ${differ} pixels differ`);
-          if (!(differ === 0)) fail(`${v.width} x ${v.height} at ${v.scale}: the picture is not the canvas enlarged ${k} times`);
-        }
-      }
-      await tab.close();
-    });
+    // The page's loading (loading_parts.js) and its sizes (screens_part.js).
+    const ctx = {browser, consoleErrors, server, out, fail, site: args.site};
+    await part('missing data', () => missingData(ctx));
+    await part('loading', () => slowLoading(ctx));
+    await part('screens', () => screens(ctx));
 
     // The canvases against the native stills of the same positions.
     const stillPair = (from) => [from, from + 1].map((p) => meanColour(`${refStem}-still-${p}.png`));

@@ -27,6 +27,7 @@ class VorlakineOutput extends AudioWorkletProcessor {
     this.lateFirst = 0;
     this.peak = 0;
     this.started = false;
+    this.nextStart = 0;  // the frame after the quantum before
     this.port.onmessage = (event) => {
       const m = event.data;
       if (m.stop) {
@@ -45,7 +46,7 @@ class VorlakineOutput extends AudioWorkletProcessor {
     const n = data.length >> 1;
     for (let i = 0; i < n; ++i) {
       const frame = from + i;
-      if (frame < currentFrame) {
+      if (frame < Math.max(currentFrame, this.nextStart)) {
         ++this.late;
         if (!this.started) ++this.lateFirst;
         continue;
@@ -62,8 +63,14 @@ class VorlakineOutput extends AudioWorkletProcessor {
     const out = outputs[0];
     const left = out[0];
     const right = out[1] || out[0];
+    // The quantum's first frame. Chromium's currentFrame now and then still holds the quantum
+    // before's (the call after it then jumps two quanta ahead): taken as it stands, that
+    // quantum would find its frames already played and come out silent. A quantum never
+    // starts before the end of the one before.
+    const start = Math.max(currentFrame, this.nextStart);
+    this.nextStart = start + left.length;
     for (let i = 0; i < left.length; ++i) {
-      const frame = currentFrame + i;
+      const frame = start + i;
       const slot = frame % RING_FRAMES;
       if (this.frameOf[slot] === frame) {
         const l = this.samples[2 * slot];

@@ -68,7 +68,11 @@ mergeInto(LibraryManager.library, {
       var rate = a.rate;
       var now = Math.ceil(a.ctx.currentTime * rate);
       var lead = (a.fast ? VK.FAST_LEAD : document.hidden ? 1.0 : 0.25) * rate;
-      if (a.next < now + a.runFrames) a.next = now + Math.round((a.outFrames ? 0.04 : VK.FIRST_MARGIN) * rate);
+      if (a.next < now + a.runFrames) {
+        // Counted after the first: the frames between are silence, and the page says why.
+        if (a.outFrames) a.stats.restarts++;
+        a.next = now + Math.round((a.outFrames ? 0.04 : VK.FIRST_MARGIN) * rate);
+      }
       var runs = [];
       var transfer = [];
       while (a.next < now + lead) {
@@ -219,7 +223,8 @@ mergeInto(LibraryManager.library, {
     var a = VK.audio = {ctx: ctx, node: node, rate: ctx.sampleRate, runFrames: runFrames, mixRate: mixRate, next: 0, inFrames: 0, outFrames: 0,
                         delay: 0, stopped: false, waiting: false, showAhead: null, stoppedAt: -1,
                         resuming: 0, fast: false,
-                        stats: {played: 0, gaps: 0, late: 0, lateFirst: 0, peak: 0, shifts: 0, shifted: 0}};
+                        stats: {played: 0, gaps: 0, late: 0, lateFirst: 0, peak: 0, shifts: 0, shifted: 0,
+                                restarts: 0}};
     node.port.onmessage = function(event) {
       var m = event.data;
       a.stats.played += m.played;
@@ -282,7 +287,7 @@ mergeInto(LibraryManager.library, {
     Module['vkStatus'](position, scene, frames, audible !== 0,
                        a ? {rate: a.rate, state: a.ctx.state, played: a.stats.played, gaps: a.stats.gaps,
                             late: a.stats.late, lateFirst: a.stats.lateFirst, peak: a.stats.peak, shifts: a.stats.shifts,
-                            shifted: a.stats.shifted} : null);
+                            shifted: a.stats.shifted, restarts: a.stats.restarts} : null);
   },
 
   vk_web_ended: function(escaped) {

@@ -378,7 +378,12 @@ async function main() {
         const s = await tab.status();
         console.log(`  at ${rate} Hz: ${s.audio.played} frames played, ${s.audio.gaps} missing, ${s.audio.late} late ` +
                     `(${s.audio.lateFirst} of them before the first was heard); ` +
-                    `the clock followed ${s.audio.shifts} stalls of the output (${s.audio.shifted.toFixed(1)} ms in all)`);
+                    `the clock followed ${s.audio.shifts} stalls of the output (${s.audio.shifted.toFixed(1)} ms in all); ` +
+                    `the queue started afresh ${s.audio.restarts} times`);
+        // Frames missing where the page neither started its queue afresh (it fell behind) nor
+        // saw the output stall: the output lost sound it had.
+        if (s.audio.gaps > 0 && s.audio.restarts === 0 && s.audio.shifts === 0)
+          fail(`at ${rate} Hz ${s.audio.gaps} frames came out silent with nothing behind`);
         const errors = moments.map((m) => m.errorMs).sort((x, y) => x - y);
         const middle = errors[Math.floor(errors.length / 2)];
         const worst = Math.max(...errors.map(Math.abs));

@@ -194,6 +194,11 @@ mergeInto(LibraryManager.library, {
   vk_web_audio_open: function(runFrames, mixRate) {
     // For the page: the show's clock, and the context's going on after the viewer's gesture.
     Module['vkShowClock'] = VK.now;
+    // For the browser test: the seconds of sound sent to the output beyond the context's time.
+    Module['vkQueuedSeconds'] = function() {
+      var a = VK.audio;
+      return a ? Math.max(0, a.next / a.rate - a.ctx.currentTime) : 0;
+    };
     Module['vkResumeAudio'] = function() {
       var a = VK.audio;
       if (!a || a.stopped) return Promise.resolve();

@@ -455,6 +455,38 @@ async function main() {
       });
     }
 
+    // A page hidden behind another tab: the longer lead is written out at once, the sound goes
+    // on without a frame missing, and the show is where the music is when it comes back.
+    await part('hidden page', async () => {
+      const tab = await openTab(browser, consoleErrors);
+      await tab.start(server.url);
+      await tab.waitFor('position 24', (s) => s.position >= 24, 20000);
+      const before = await tab.status();
+      const t0 = Date.now();
+      const other = await openTab(browser, consoleErrors);
+      await other.page('Page.bringToFront');
+      await sleep(300);
+      const hidden = await tab.evaluate('[document.hidden, Module.vkQueuedSeconds()]');
+      await sleep(3000);
+      await tab.page('Page.bringToFront');
+      await other.close();
+      await sleep(500);
+      const after = await tab.status();
+      const wall = (Date.now() - t0) / 1000;
+      const music = (await tab.evaluate(`Module._vk_web_row_frame(${after.position}) - Module._vk_web_row_frame(${before.position})`)) / 44100;
+      console.log(`  hidden: ${hidden[0]}, ${hidden[1].toFixed(2)} s queued; ${after.audio.gaps - before.audio.gaps} frames missing, ` +
+                  `${after.audio.restarts - before.audio.restarts} fresh starts, ${after.audio.shifts - before.audio.shifts} stalls; ` +
+                  `${before.position} -> ${after.position}, ${music.toFixed(2)} s of music in ${wall.toFixed(2)} s`);
+      if (!hidden[0]) throw new Error('the tab behind another is not hidden');
+      if (hidden[1] < 0.9) fail(`a hidden page holds only ${hidden[1].toFixed(2)} s of sound`);
+      if (after.audio.gaps !== before.audio.gaps && after.audio.restarts === before.audio.restarts &&
+          after.audio.shifts === before.audio.shifts)
+        fail('frames came out silent while the page was hidden');
+      // Rows are read where they start: up to a row and a status's frame less than the time.
+      if (music < wall - 0.5) fail(`the show fell behind while hidden (${music.toFixed(2)} s of music in ${wall.toFixed(2)} s)`);
+      await tab.close();
+    });
+
     // A phone, upright and on its side: a tap starts, a held touch fast-forwards, the on-screen
     // control ends.
     for (const [width, height] of [[390, 844], [844, 390]]) {

@@ -381,8 +381,8 @@ async function main() {
                     `the clock followed ${s.audio.shifts} stalls of the output (${s.audio.shifted.toFixed(1)} ms in all); ` +
                     `the queue started afresh ${s.audio.restarts} times`);
         // Frames missing where the page neither started its queue afresh (it fell behind) nor
-        // saw the output stall: the output lost sound it had.
-        if (s.audio.gaps > 0 && s.audio.restarts === 0 && s.audio.shifts === 0)
+        // saw the output stall, and no run arrived too late: the output lost sound it had.
+        if (s.audio.gaps > 0 && s.audio.restarts === 0 && s.audio.shifts === 0 && s.audio.late === 0)
           fail(`at ${rate} Hz ${s.audio.gaps} frames came out silent with nothing behind`);
         const errors = moments.map((m) => m.errorMs).sort((x, y) => x - y);
         const middle = errors[Math.floor(errors.length / 2)];
@@ -480,7 +480,7 @@ async function main() {
       if (!hidden[0]) throw new Error('the tab behind another is not hidden');
       if (hidden[1] < 0.9) fail(`a hidden page holds only ${hidden[1].toFixed(2)} s of sound`);
       if (after.audio.gaps !== before.audio.gaps && after.audio.restarts === before.audio.restarts &&
-          after.audio.shifts === before.audio.shifts)
+          after.audio.shifts === before.audio.shifts && after.audio.late === before.audio.late)
         fail('frames came out silent while the page was hidden');
       // Rows are read where they start: up to a row and a status's frame less than the time.
       if (music < wall - 0.5) fail(`the show fell behind while hidden (${music.toFixed(2)} s of music in ${wall.toFixed(2)} s)`);

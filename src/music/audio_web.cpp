@@ -93,11 +93,9 @@ void music_web_fast(bool held) {
 
 void music_skip_web(Music& music, int bytes, uint32_t now_ms) {
   constexpr int RUN_BYTES = DEVICE_BUFFER_FRAMES * MUSIC_FRAME_BYTES;
-  // music_mix_at stamps a run's rows from its call time plus the run's length less the
-  // latency on: dated that much earlier, they are stamped from now_ms on.
-  constexpr int32_t RUN_AHEAD_MS = (DEVICE_BUFFER_FRAMES - STAMP_LATENCY_FRAMES) * 1000 / MUSIC_RATE;
+  // Each run dated as one heard from now_ms on, so its rows are stamped from then.
   for (int left = bytes; left > 0; left -= RUN_BYTES)
-    music_mix_at(music, nullptr, std::min(left, RUN_BYTES), int32_t(now_ms) - RUN_AHEAD_MS);
+    music_mix_at(music, nullptr, std::min(left, RUN_BYTES), mix_time_of_heard_run(now_ms));
 }
 
 bool music_web_audible() { return web_audio.audible; }

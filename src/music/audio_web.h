@@ -30,11 +30,12 @@ void music_stop_web();
 // stands.
 void music_web_fast(bool held);
 
-// One fast-forward step on the page: `bytes` of music moved on without output, as
-// music_mix_at with a null stream does, with each row passed stamped as heard from `now_ms`
-// on (within a run of 256 frames). The core's step stamps them a step's length and more
-// ahead, as a device's callback would be heard; the page has no such callback, and rows
-// stamped ahead would go on being shown after the key is let go.
+// One fast-forward step on the page (the frame loop's, through the page's host): `bytes` of
+// music moved on without output, as music_mix_at with a null stream does, with each row
+// passed stamped as heard from `now_ms` on (within a run of 256 frames). A desktop's step
+// stamps them a step's length and more ahead, as its device's callback would be heard; the
+// page has no such callback, and rows stamped ahead would go on being shown after the key is
+// let go.
 void music_skip_web(Music& music, int bytes, uint32_t now_ms);
 
 // Whether the page's sound output plays the music (false: the silent device).

@@ -28,10 +28,7 @@ bool run_frame(Host& host, music::Music& music, Show& show, FrameLoopState& stat
   const common::FrameBuffer frame = host.lock_frame();
   draw_scene(show, frame, in);
 
-  if (fast_forward_due(state, in.frame_ticks_ms)) {
-    common::AudioLock lock(host);
-    music::music_mix_at(music, nullptr, FAST_FORWARD_BYTES, int32_t(host.ticks_ms()));
-  }
+  if (fast_forward_due(state, in.frame_ticks_ms)) host.fast_forward(music, FAST_FORWARD_BYTES);
   // Positions are compared unsigned: −1 (nothing heard yet) never ends the show.
   state.input.quit_requested = uint32_t(position) > uint32_t(LAST_POSITION) ? 1 : 0;
   host.handle_events(state.input);

@@ -2,6 +2,7 @@
 // page's side is web/library_vorlakine.js.
 #include "runtime/host_web.h"
 
+#include "music/audio_web.h"
 #include "runtime/present.h"
 
 extern "C" {
@@ -19,6 +20,8 @@ void no_volume(int32_t, int32_t) {}
 }  // namespace
 
 uint32_t WebHost::ticks_ms() { return vk_web_ticks(); }
+
+void WebHost::fast_forward(music::Music& music, int bytes) { music::music_skip_web(music, bytes, ticks_ms()); }
 
 void WebHost::present() {
   frame_to_rgba(common::as_const_frame(frame_.data()), rgba_.data());

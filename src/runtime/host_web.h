@@ -21,6 +21,10 @@ class WebHost final : public Host {
   void present() override;
   // Applies the keys pressed and released on the page since the last call.
   void handle_events(InputState& state) override;
+  // The page keeps little sound queued while fast-forward is held and counts it as heard at
+  // once: the rows passed are stamped as heard now (music_skip_web), or they would go on
+  // being shown after the key is let go.
+  void fast_forward(music::Music& music, int bytes) override;
   // A key going down or up on the page, with its code as the show knows it (27 escape): it
   // waits for the next frame's events step. A frame sees at most KEY_QUEUE_SIZE; more in one
   // frame are dropped, as a full event queue would.

@@ -42,10 +42,8 @@ struct PageRun {
   std::array<int32_t, music::ROW_TIME_COUNT> row_frames;
   bool started = false;  // the music clock has reported a position
   int frames = 0;
-  // Fast-forward is the page's own (music_skip_web): space never reaches the frame loop's
-  // input, whose steps are stamped for a device's callback.
+  // Fast-forward held: space for the frame loop, and a short queue for the page's sound.
   bool fast = false;
-  int32_t fast_step = -1;  // the 10 ms step of the page's clock of the last skip
 
   PageRun() { row_frames.fill(-1); }
 };
@@ -115,15 +113,6 @@ void frame(void* user) {
     end_run(program, uint32_t(music::song_position(run.music)) <= uint32_t(LAST_POSITION));
     return;
   }
-  // The desktop's pace: one step a quarter of a second long per 10 ms step of the clock,
-  // never two in the same step.
-  if (run.fast) {
-    const uint32_t now = run.host.ticks_ms();
-    if (int32_t(now / 10) != run.fast_step) {
-      run.fast_step = int32_t(now / 10);
-      music::music_skip_web(run.music, FAST_FORWARD_BYTES, now);
-    }
-  }
 }
 
 // A run of the show over the loaded data: fresh show, music, frame state and host, started
@@ -160,8 +149,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vk_web_key(int down, int code) {
 // Called by the page when fast-forward is held (1: space, a held touch) or let go (0).
 extern "C" EMSCRIPTEN_KEEPALIVE void vk_web_fast(int held) {
   if (page_program == nullptr || !page_program->run || page_program->run->fast == (held != 0)) return;
-  page_program->run->fast = held != 0;
-  music::music_web_fast(held != 0);
+  PageRun& run = *page_program->run;
+  run.fast = held != 0;
+  // Held is a level, not a key event: set at once, so the frame loop takes no step after the
+  // page has dropped what it queued while fast (a queued key would reach it a frame late).
+  run.loop.input.space_held = run.fast ? 1 : 0;
+  music::music_web_fast(run.fast);
 }
 
 // The mixer frame at which a row began and the time (the show's clock) it was heard, -1 and
